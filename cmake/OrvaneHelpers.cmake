@@ -1,0 +1,54 @@
+# orvane_add_test(<name> LABEL <subsystem> SOURCES <files...> LIBS <targets...>
+#                 [TIMEOUT <seconds>] [DATA])
+# One Qt Test executable run by CTest under its subsystem's label.
+function(orvane_add_test name)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    message(FATAL_ERROR "orvane_add_test(${name}) needs a LABEL")
+  endif()
+  if(NOT T_SOURCES)
+    set(T_SOURCES ${name}.cpp)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
+  target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    ORVANE_BIN_DIR="${ORVANE_BIN_DIR}"
+    ORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# orvane_add_fuzzer(<name> SOURCES <files...> LIBS <targets...> [CORPUS dir])
+# A libFuzzer target; with ENABLE_FUZZING it also runs for a few seconds in
+# the test suite under the given label.
+function(orvane_add_fuzzer name)
+  cmake_parse_arguments(F "" "LABEL;CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT ENABLE_FUZZING)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  add_dependencies(fuzzers ${name})
+  if(F_LABEL)
+    set(corpus_args)
+    if(F_CORPUS)
+      set(corpus_args ${F_CORPUS})
+    endif()
+    add_test(NAME ${name} COMMAND ${name} -max_total_time=10 -rss_limit_mb=2048 ${corpus_args})
+    set_tests_properties(${name} PROPERTIES LABELS ${F_LABEL} TIMEOUT 120)
+  endif()
+endfunction()
+
+# All fuzz targets hang off one target so that a fuzz build can build just them.
+if(NOT TARGET fuzzers)
+  add_custom_target(fuzzers)
+endif()

@@ -1,0 +1,33 @@
+#include "ServiceConfig.h"
+
+#include <QByteArray>
+
+namespace {
+
+QString setting(const char *name, const char *fallback)
+{
+    const QByteArray v = qgetenv(name);
+    return v.isEmpty() ? QString::fromLatin1(fallback) : QString::fromUtf8(v);
+}
+
+} // namespace
+
+namespace ServiceConfig {
+
+QString queryUrl() { return setting("ORVANE_QUERY_URL", "http://query.orvane.net/query"); }
+QString serviceDomain() { return setting("ORVANE_SERVICE_DOMAIN", "orvane.net"); }
+QString defaultServer() { return setting("ORVANE_DEFAULT_SERVER", "xmpp.orvane.net"); }
+QString pictureHost() { return setting("ORVANE_PICTURE_HOST", "pic.orvane.net"); }
+QString downloadBase() { return setting("ORVANE_DOWNLOAD_BASE", "http://download.orvane.net/dl/tolvex/"); }
+QString portalHost() { return setting("ORVANE_PORTAL_HOST", "www.orvane.net"); }
+QString weiboApiHost() { return setting("ORVANE_WEIBO_API_HOST", "api.weibo.com"); }
+QString caFile() { return setting("ORVANE_CA_FILE", ""); }
+
+quint16 xmppPort()
+{
+    bool ok = false;
+    const uint port = qEnvironmentVariable("ORVANE_XMPP_PORT").toUInt(&ok);
+    return ok && port > 0 && port < 65536 ? quint16(port) : quint16(5222);
+}
+
+} // namespace ServiceConfig

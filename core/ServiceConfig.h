@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The service constants, each with its compiled-in default and an
+// environment override, read in this one place.
+//
+//   ORVANE_QUERY_URL        query endpoint (an HTTP address ending in "/query")
+//   ORVANE_SERVICE_DOMAIN   XMPP domain of accounts and cameras
+//   ORVANE_DEFAULT_SERVER   XMPP host used when the query gives none
+//   ORVANE_PICTURE_HOST     host[:port] of the camera picture server
+//   ORVANE_DOWNLOAD_BASE    base address of upgrade downloads (ends in "/")
+//   ORVANE_PORTAL_HOST      the service portal, the Weibo sign-in redirect target
+//   ORVANE_WEIBO_API_HOST   Weibo's API host
+//   ORVANE_XMPP_PORT        XMPP client port (5222)
+//   ORVANE_CA_FILE          a CA certificate to trust besides the system's
+namespace ServiceConfig {
+
+QString queryUrl();
+QString serviceDomain();
+QString defaultServer();
+QString pictureHost();
+QString downloadBase();
+QString portalHost();
+QString weiboApiHost();
+quint16 xmppPort();
+QString caFile();
+
+} // namespace ServiceConfig

@@ -1,0 +1,138 @@
+#include "ServiceStack.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTextStream>
+
+ServiceStack::ServiceStack() : ServiceStack(Options()) {}
+
+ServiceStack::ServiceStack(const Options &options)
+    : m_options(options), m_tmp(QDir::tempPath() + QStringLiteral("/orvane-stack-XXXXXX"))
+{
+}
+
+ServiceStack::~ServiceStack()
+{
+    stop();
+}
+
+QString ServiceStack::script()
+{
+    return QStringLiteral(ORVANE_SOURCE_DIR "/sim/stack");
+}
+
+bool ServiceStack::run(const QStringList &args, QString *out)
+{
+    QProcess p;
+    p.start(QStringLiteral("bash"), QStringList{script()} + args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        m_error = QStringLiteral("sim/stack %1 timed out").arg(args.value(0));
+        return false;
+    }
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        m_error = QString::fromUtf8(p.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
+bool ServiceStack::start()
+{
+    if (m_running)
+        return true;
+    if (!m_tmp.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    QStringList args{QStringLiteral("start"), m_tmp.path()};
+    if (!m_options.tls)
+        args << QStringLiteral("--no-tls");
+    if (m_options.withService)
+        args << QStringLiteral("--service") << QStringLiteral(ORVANE_BIN_DIR "/orvane-service");
+    if (!run(args))
+        return false;
+
+    QFile f(m_tmp.path() + QStringLiteral("/env"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        m_error = QStringLiteral("stack wrote no env file");
+        return false;
+    }
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            m_env.insert(line.left(eq), line.mid(eq + 1));
+    }
+    m_running = true;
+    return true;
+}
+
+void ServiceStack::stop()
+{
+    if (!m_running)
+        return;
+    run({QStringLiteral("stop"), m_tmp.path()});
+    m_running = false;
+}
+
+bool ServiceStack::addUser(const QString &user, const QString &password)
+{
+    return run({QStringLiteral("adduser"), m_tmp.path(), user, password});
+}
+
+QString ServiceStack::value(const QString &name) const
+{
+    return m_env.value(name);
+}
+
+quint16 ServiceStack::xmppPort() const
+{
+    return quint16(value(QStringLiteral("ORVANE_XMPP_PORT")).toUInt());
+}
+
+QString ServiceStack::domain() const
+{
+    return value(QStringLiteral("ORVANE_SERVICE_DOMAIN"));
+}
+
+QString ServiceStack::dir() const
+{
+    return m_tmp.path();
+}
+
+QString ServiceStack::untrustedCaFile() const
+{
+    return m_tmp.path() + QStringLiteral("/other-ca.pem");
+}
+
+QString ServiceStack::prosodyLog() const
+{
+    return m_tmp.path() + QStringLiteral("/prosody.log");
+}
+
+void ServiceStack::exportToEnvironment() const
+{
+    for (const QString &key : m_env.keys())
+        qputenv(key.toUtf8().constData(), m_env.value(key).toUtf8());
+}
+
+QProcessEnvironment ServiceStack::processEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(m_env);
+    return env;
+}
+
+qint64 ServiceStack::prosodyPid() const
+{
+    QFile f(m_tmp.path() + QStringLiteral("/prosody.job"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return f.readAll().trimmed().toLongLong();
+}

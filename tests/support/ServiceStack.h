@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+// A private local service stack for one test: Prosody (and optionally the
+// service web server) on 127.0.0.1 under a temporary folder, started and
+// stopped through sim/stack.
+class ServiceStack
+{
+public:
+    struct Options
+    {
+        bool tls = true;
+        bool withService = false;   // start orvane-service for the query endpoint
+    };
+
+    ServiceStack();
+    explicit ServiceStack(const Options &options);
+    ~ServiceStack();
+
+    ServiceStack(const ServiceStack &) = delete;
+    ServiceStack &operator=(const ServiceStack &) = delete;
+
+    bool start();
+    void stop();
+    bool isRunning() const { return m_running; }
+    QString errorString() const { return m_error; }
+
+    bool addUser(const QString &user, const QString &password);
+
+    // The ORVANE_... values the stack wrote, e.g. value("ORVANE_XMPP_PORT").
+    QString value(const QString &name) const;
+    quint16 xmppPort() const;
+    QString domain() const;
+    QString dir() const;
+    QString caFile() const { return value(QStringLiteral("ORVANE_CA_FILE")); }
+    QString untrustedCaFile() const;
+    QString prosodyLog() const;
+
+    // Puts every ORVANE_... value into this process's environment so that
+    // the code under test reads them like the demo does.
+    void exportToEnvironment() const;
+    // The same values, for a child process.
+    QProcessEnvironment processEnvironment() const;
+
+    // Process id of the running Prosody, for SIGSTOP/SIGCONT tests.
+    qint64 prosodyPid() const;
+
+    static QString script();
+
+private:
+    bool run(const QStringList &args, QString *out = nullptr);
+
+    Options m_options;
+    QTemporaryDir m_tmp;
+    QProcessEnvironment m_env;
+    bool m_running = false;
+    QString m_error;
+};
