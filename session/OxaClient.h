@@ -1,0 +1,130 @@
+#pragma once
+
+#include "BCP.h"
+#include "SessionTypes.h"
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+
+#include <QXmppClient.h>
+
+class QXmppPresence;
+
+// The viewer's one facade over the XMPP session: server selection, sign-in
+// and sign-out, the camera directory, and relays of every camera answer as
+// a signal whose name begins with On. Lives on the GUI thread.
+class OxaClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit OxaClient(QObject *parent = nullptr);
+    ~OxaClient() override;
+
+    // Sign-in with a server query: the query endpoint names the XMPP server
+    // and domain of the account's user part.
+    void login(const QString &account, const QString &password, const QString &resource);
+    // Sign-in to a known host (after a registration, a binding, a
+    // remembered Weibo account).
+    void loginWithHost(const QString &jid, const QString &password, const QString &resource,
+                       const QString &host);
+    void logout();
+
+    QString jid() const { return m_jid; }
+    QString password() const { return m_password; }
+    QString server() const { return m_server; }
+    QString domain() const { return m_domain; }
+    QString update() const { return m_update; }
+
+    BCP *bcp() const { return m_bcp; }
+    QXmppClient *xmppClient() const { return m_client; }
+
+    // The keep-alive ping (30 s) and how long to wait for its answer.
+    void setKeepAlive(int intervalSeconds, int timeoutSeconds);
+
+    // --- Camera directory ---------------------------------------------
+    PresenceMap presences(const QString &bareJid) const;
+    void addCamera(const QString &server, const QString &camera, const QString &password,
+                   const QString &group, const QString &displayName);
+    void removeCamera(const QString &bareJid);
+    void registerAccount(const QString &server, const QString &name, const QString &password,
+                         const QString &email);
+    void cameraInfoOnArrival(const QString &bareJid);
+    // The account tool; the application directory's "inbandreg" unless set.
+    void setAccountToolPath(const QString &path) { m_accountTool = path; }
+    QString accountToolPath() const;
+
+    // Diagnostic line "[date-time]:[operation][text]" on the debug output.
+    static QString logLine(const QString &operation, const QString &text);
+
+signals:
+    void OnError(ERROR_TYPE_CODE code);
+    void OnDisconnected();
+    void OnConnected();
+    void OnRosterReceive();
+    void OnRosterChanged(const QString &jid);
+    void OnPresenceChanged(const QString &bareJid, const QString &resource);
+    void OnDeviceStatusChanged(const QString &jid);
+    void OnSessionStatusChanged(const QString &jid, JID_SESSION_ST status);
+    void OnDownloadingStatusChanged(QString &jid, JID_SESSION_ST &status, QString &a, QString &b, QString &c);
+    void OnAddingCameraFinished(bool ok);
+    void OnRecordSearchValidTimeResponse(const QString &jid, const QString &document);
+    void OnDeviceStreamControlResponse(const QString &jid, int result);
+    void OnFtpRecordSetResponse(const QString &jid, int result);
+    void OnWeiboReceived(const QString &jid, const QString &token, const QString &name,
+                         const QString &token_time, const QString &enable, const QString &interval,
+                         const QString &cycle, const QString &string);
+    void OnWirelessSettingInfoResponse(const QString &jid, const QString &document);
+    void OnWirelessSettingSetResponse(const QString &jid, int state);
+    void OnWirelessSettingSetSsidResponse(const QString &jid, const QString &ssid);
+    void OnFtpInfoResponse(const QString &jid, const QString &ftp_ip, const QString &ftp_user_name,
+                           const QString &ftp_passwd, const QString &ftp_flag);
+    void OnServerChangeProcessFinished(int result);
+    void OnMessageLog(MESSAGE_TYPE type, const QString &text);
+    void OnRegisterAccountFinished(bool ok);
+    void OnOxaeyeReceived(const QString &jid, const QString &action);
+    void OnPasswdChangeResult(const QString &jid, const QString &result);
+    void OnZwaveResponse(const QString &jid, const QString &kind, const QString &document);
+
+private slots:
+    void on_error_occurred(ERROR_TYPE_CODE code);
+    void on_connected();
+    void on_disconnected();
+    void on_message_log(MESSAGE_TYPE type, const QString &text);
+    void on_ssl_errors(const QList<QSslError> &errors);
+    void on_roster_received();
+    void on_roster_changed(const QString &bareJid);
+    void on_zwave_response(const QString &jid, const QString &document);
+    void on_add_process_finished(int exitCode, QProcess::ExitStatus status);
+    void on_register_process_finished(int exitCode, QProcess::ExitStatus status);
+
+private:
+    void configureSecurity(QXmppConfiguration &config) const;
+    void connectWith(QXmppConfiguration config, const QString &resource);
+    QString queryServer(const QString &user);
+    QProcess *startAccountTool(const QStringList &arguments, const char *finishedSlot);
+
+    QXmppClient *m_client = nullptr;   // owned, deleted last
+    BCP *m_bcp = nullptr;              // owned
+
+    QString m_jid;
+    QString m_password;
+    QString m_server;
+    QString m_domain;
+    QString m_update;
+
+    // Pending camera add, kept until the account tool finishes.
+    QString m_addJid;
+    QString m_addGroup;
+    QString m_addName;
+
+    QString m_accountTool;
+
+    int m_keepAliveInterval = 30;
+    int m_keepAliveTimeout = 20;
+    // Set between a login call and its outcome; a close in this window
+    // without any error means the server refused the stream's security.
+    bool m_connecting = false;
+    bool m_errorReported = false;
+};

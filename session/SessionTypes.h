@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QMap>
+#include <QMetaType>
+#include <QString>
+
+// The stream helper's session status, a digit 0..6 in its status datagrams.
+using JID_SESSION_ST = int;
+
+// One resource's presence, as the camera directory reports it.
+struct PresenceEntry
+{
+    // offline 0, online 1, away 2, extended away 3, do not disturb 4,
+    // chat 5, invisible 6
+    int statusType = 0;
+    int presenceType = 0;   // the XMPP presence type (available, unavailable, ...)
+    QString statusText;
+};
+
+// Resource -> presence, for one bare JID.
+using PresenceMap = QMap<QString, PresenceEntry>;
