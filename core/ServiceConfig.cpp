@@ -22,6 +22,8 @@ QString downloadBase() { return setting("ORVANE_DOWNLOAD_BASE", "http://download
 QString portalHost() { return setting("ORVANE_PORTAL_HOST", "www.orvane.net"); }
 QString weiboApiHost() { return setting("ORVANE_WEIBO_API_HOST", "api.weibo.com"); }
 QString caFile() { return setting("ORVANE_CA_FILE", ""); }
+QString demoAccount() { return setting("ORVANE_DEMO_ACCOUNT", ""); }
+QString demoPassword() { return setting("ORVANE_DEMO_PASSWORD", ""); }
 
 quint16 xmppPort()
 {

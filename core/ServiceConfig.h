@@ -14,6 +14,7 @@
 //   ORVANE_WEIBO_API_HOST   Weibo's API host
 //   ORVANE_XMPP_PORT        XMPP client port (5222)
 //   ORVANE_CA_FILE          a CA certificate to trust besides the system's
+//   ORVANE_DEMO_ACCOUNT     with ORVANE_DEMO_PASSWORD: sign in at start (demo)
 namespace ServiceConfig {
 
 QString queryUrl();
@@ -25,5 +26,7 @@ QString portalHost();
 QString weiboApiHost();
 quint16 xmppPort();
 QString caFile();
+QString demoAccount();
+QString demoPassword();
 
 } // namespace ServiceConfig
