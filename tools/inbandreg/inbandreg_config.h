@@ -1,0 +1,26 @@
+#ifndef INBANDREG_CONFIG_H
+#define INBANDREG_CONFIG_H
+
+#include <glib.h>
+
+G_BEGIN_DECLS
+
+/* XMPP client port used unless ORVANE_XMPP_PORT names another one. */
+#define INBANDREG_DEFAULT_PORT 5222
+
+/* Upper bound of each blocking step (connect with TLS set-up,
+ * authentication, wait for the reply), in milliseconds. A server that
+ * accepts the connection and then stays silent ends the step as failed. */
+#define INBANDREG_STEP_TIMEOUT_MS 20000
+
+/* The TCP port: ORVANE_XMPP_PORT when it holds a number 1..65535,
+ * else INBANDREG_DEFAULT_PORT. */
+guint inbandreg_xmpp_port(void);
+
+/* ORVANE_CA_FILE: a PEM file of one more certificate authority to trust
+ * besides the system's, or NULL when unset or empty. */
+const gchar *inbandreg_ca_file(void);
+
+G_END_DECLS
+
+#endif

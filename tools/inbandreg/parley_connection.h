@@ -1,0 +1,55 @@
+#ifndef PARLEY_CONNECTION_H
+#define PARLEY_CONNECTION_H
+
+#include "parley_account.h"
+
+#include <loudmouth/loudmouth.h>
+
+G_BEGIN_DECLS
+
+/* One short-lived client connection on a private GMainContext. Every step
+ * is started with Loudmouth's asynchronous call and the context is iterated
+ * on the calling thread until the step has ended, the connection closed or
+ * INBANDREG_STEP_TIMEOUT_MS passed, so that the step blocks like a
+ * synchronous call but can neither hang nor abort the process.
+ *
+ * TLS: when the server offers STARTTLS, opening negotiates it before the
+ * call returns and verifies the server's certificate against the system's
+ * authorities and ORVANE_CA_FILE and against the stream's domain; a
+ * certificate that fails either check fails the open and nothing more is
+ * sent. Owned by one thread. */
+typedef struct ParleyConnection ParleyConnection;
+
+#define PARLEY_CONNECTION_ERROR (parley_connection_error_quark())
+GQuark parley_connection_error_quark(void);
+
+typedef enum {
+    PARLEY_CONNECTION_ERROR_CONNECT,
+    PARLEY_CONNECTION_ERROR_TIMED_OUT,
+    PARLEY_CONNECTION_ERROR_CLOSED,
+    PARLEY_CONNECTION_ERROR_CERTIFICATE,
+    PARLEY_CONNECTION_ERROR_TLS,
+    PARLEY_CONNECTION_ERROR_NOT_AUTHORIZED
+} ParleyConnectionError;
+
+/* A connection to the account's server and port. The stream is addressed
+ * to the server name; when the server is given as an IP address, which
+ * cannot name an XMPP domain, to the domain of the account's JID. */
+ParleyConnection *parley_connection_new(const ParleyAccount *account);
+void parley_connection_free(ParleyConnection *pc);
+
+gboolean parley_connection_open(ParleyConnection *pc, GError **error);
+gboolean parley_connection_authenticate(ParleyConnection *pc, const gchar *username,
+                                        const gchar *password, const gchar *resource,
+                                        GError **error);
+/* Sends request and returns the reply with the same id (unref it), or NULL
+ * with error set when the send failed or no reply came in time. */
+LmMessage *parley_connection_send_with_reply(ParleyConnection *pc, LmMessage *request,
+                                             GError **error);
+
+/* The domain the stream of an account is addressed to (a new text). */
+gchar *parley_connection_stream_domain(const gchar *server, const ParleyJID *jid);
+
+G_END_DECLS
+
+#endif
