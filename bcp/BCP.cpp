@@ -49,13 +49,18 @@ BCP::~BCP()
     qDeleteAll(m_devices);
 }
 
+void BCP::beginDocument(QXmlStreamWriter &w)
+{
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(4);
+    w.writeStartDocument(QStringLiteral("1.0"));
+}
+
 QString BCP::requestDocument(const QString &action, const BcpParams &params)
 {
     QString text;
     QXmlStreamWriter w(&text);
-    w.setAutoFormatting(true);
-    w.setAutoFormattingIndent(4);
-    w.writeStartDocument(QStringLiteral("1.0"));
+    beginDocument(w);
     w.writeStartElement(QStringLiteral("request"));
     w.writeTextElement(QStringLiteral("action"), action);
     for (const BcpParam &p : params)
@@ -111,7 +116,11 @@ void BCP::send(const QString &jid, const QString &commandClass, const QString &a
 void BCP::sendBody(const QString &jid, const QString &commandClass, const QString &body)
 {
     // Fire and forget: a send on a closed connection is simply lost.
-    m_client->sendPacket(requestMessage(jid, commandClass, body));
+    const QXmppMessage message = requestMessage(jid, commandClass, body);
+    if (m_transport)
+        m_transport(message);
+    else
+        m_client->sendPacket(message);
 }
 
 bool BCP::isTrustedSender(const QString &bareJid) const

@@ -9,6 +9,10 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
+class QXmlStreamWriter;
+
 #include <QXmppClient.h>
 #include <QXmppLogger.h>
 #include <QXmppMessage.h>
@@ -36,6 +40,11 @@ public:
     // The chat message that carries a request to a camera.
     static QXmppMessage requestMessage(const QString &jid, const QString &commandClass,
                                        const QString &body);
+
+    // Where requests go: the XMPP client, unless a test installs a fake
+    // transport that records the stanzas instead.
+    using Transport = std::function<void(const QXmppMessage &)>;
+    void setTransport(Transport transport) { m_transport = std::move(transport); }
 
     // Device table, keyed by bare JID.
     DeviceRecord *deviceRecord(const QString &jid) const;
@@ -119,6 +128,8 @@ public slots:
     void message(QXmppLogger::MessageType type, const QString &text);
 
 private:
+    // Formatting and declaration shared by every request document.
+    static void beginDocument(QXmlStreamWriter &w);
     void send(const QString &jid, const QString &commandClass, const QString &action,
               const BcpParams &params = {});
     void sendBody(const QString &jid, const QString &commandClass, const QString &body);
@@ -135,5 +146,6 @@ private:
     void parseSinaWeibo(const QString &jid, const QString &text);
 
     QXmppClient *m_client;                      // not owned
+    Transport m_transport;                      // empty: m_client
     QMap<QString, DeviceRecord *> m_devices;    // owned records, by bare JID
 };
