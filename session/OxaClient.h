@@ -85,7 +85,7 @@ signals:
     void OnRegisterAccountFinished(bool ok);
     void OnOxaeyeReceived(const QString &jid, const QString &action);
     void OnPasswdChangeResult(const QString &jid, const QString &result);
-    void OnZwaveResponse(const QString &jid, const QString &kind, const QString &document);
+    void OnZwaveResponse(const QString &jid, const QString &type, const QString &parameter);
 
 private slots:
     void on_error_occurred(ERROR_TYPE_CODE code);
@@ -103,7 +103,8 @@ private:
     void configureSecurity(QXmppConfiguration &config) const;
     void connectWith(QXmppConfiguration config, const QString &resource);
     QString queryServer(const QString &user);
-    QProcess *startAccountTool(const QStringList &arguments, const char *finishedSlot);
+    using ProcessFinished = void (OxaClient::*)(int, QProcess::ExitStatus);
+    QProcess *startAccountTool(const QStringList &arguments, ProcessFinished finished);
 
     QXmppClient *m_client = nullptr;   // owned, deleted last
     BCP *m_bcp = nullptr;              // owned

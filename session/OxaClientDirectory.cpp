@@ -3,21 +3,156 @@
 #include "OxaClient.h"
 
 #include "AppPaths.h"
+#include "ServiceConfig.h"
+#include "ZwaveResponse.h"
 
+#include <QXmppPresence.h>
+#include <QXmppRosterIq.h>
 #include <QXmppRosterManager.h>
+#include <QXmppUtils.h>
 
-PresenceMap OxaClient::presences(const QString &) const { return {}; }
-void OxaClient::addCamera(const QString &, const QString &, const QString &, const QString &, const QString &) {}
-void OxaClient::removeCamera(const QString &) {}
-void OxaClient::registerAccount(const QString &, const QString &, const QString &, const QString &) {}
-void OxaClient::cameraInfoOnArrival(const QString &) {}
+namespace {
+
+const QString k_cameraResource = QStringLiteral("useragent");
+
+// offline 0; otherwise 1 + the available status (online, away, extended
+// away, do not disturb, chat, invisible).
+int statusTypeOf(const QXmppPresence &presence)
+{
+    if (presence.type() != QXmppPresence::Available)
+        return 0;
+    return 1 + int(presence.availableStatusType());
+}
+
+} // namespace
+
+PresenceMap OxaClient::presences(const QString &bareJid) const
+{
+    PresenceMap map;
+    auto *roster = m_client->findExtension<QXmppRosterManager>();
+    const QMap<QString, QXmppPresence> all = roster->getAllPresencesForBareJid(bareJid);
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        PresenceEntry entry;
+        entry.statusType = statusTypeOf(it.value());
+        entry.presenceType = int(it.value().type());
+        entry.statusText = it.value().statusText();
+        map.insert(it.key(), entry);
+    }
+    return map;
+}
+
+void OxaClient::addCamera(const QString &server, const QString &camera, const QString &password,
+                          const QString &group, const QString &displayName)
+{
+    const QString domain = ServiceConfig::serviceDomain();
+    const QString jid = camera.contains(domain) ? camera : QStringLiteral("%1@%2").arg(camera, domain);
+
+    // A second add before the first finishes overwrites these.
+    m_addJid = jid;
+    m_addGroup = group.isEmpty() ? QStringLiteral("Home") : group;
+    m_addName = displayName.isEmpty() ? jid.section(QLatin1Char('@'), 0, 0) : displayName;
+
+    startAccountTool({QStringLiteral("-a"), server, jid, password, k_cameraResource},
+                     &OxaClient::on_add_process_finished);
+}
+
+void OxaClient::registerAccount(const QString &server, const QString &name, const QString &password,
+                                const QString &email)
+{
+    startAccountTool({QStringLiteral("-r"), server, name, password, email, QStringLiteral("viewer")},
+                     &OxaClient::on_register_process_finished);
+}
+
+void OxaClient::removeCamera(const QString &bareJid)
+{
+    // A roster set with subscription "remove"; the server's push follows.
+    QXmppRosterIq::Item item;
+    item.setBareJid(bareJid);
+    item.setSubscriptionType(QXmppRosterIq::Item::Remove);
+    QXmppRosterIq iq;
+    iq.setType(QXmppIq::Set);
+    iq.addItem(item);
+    m_client->sendPacket(iq);
+}
+
+void OxaClient::cameraInfoOnArrival(const QString &bareJid)
+{
+    m_bcp->sendDeviceInfo(bareJid);
+    m_bcp->sendGetDeviceCap(bareJid);
+}
+
 QString OxaClient::accountToolPath() const
 {
     return m_accountTool.isEmpty() ? AppPaths::program(QStringLiteral("inbandreg")) : m_accountTool;
 }
-QProcess *OxaClient::startAccountTool(const QStringList &, const char *) { return nullptr; }
-void OxaClient::on_roster_received() {}
-void OxaClient::on_roster_changed(const QString &bareJid) { emit OnRosterChanged(bareJid); }
-void OxaClient::on_zwave_response(const QString &, const QString &) {}
-void OxaClient::on_add_process_finished(int, QProcess::ExitStatus) {}
-void OxaClient::on_register_process_finished(int, QProcess::ExitStatus) {}
+
+QProcess *OxaClient::startAccountTool(const QStringList &arguments, ProcessFinished finished)
+{
+    // Arguments go straight to the program, never through a shell. Its
+    // output is a diagnostic for people (it echoes the password), so it is
+    // not kept; only the exit status counts.
+    auto *process = new QProcess(this);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this, process, finished](int exitCode, QProcess::ExitStatus status) {
+                process->deleteLater();
+                (this->*finished)(exitCode, status);
+            });
+    connect(process, &QProcess::errorOccurred, this, [this, process, finished](QProcess::ProcessError error) {
+        // A tool that never started emits no finished(): fail it here.
+        if (error != QProcess::FailedToStart)
+            return;
+        logLine(QStringLiteral("account tool"), process->errorString());
+        process->deleteLater();
+        (this->*finished)(-1, QProcess::CrashExit);
+    });
+    process->start(accountToolPath(), arguments);
+    return process;
+}
+
+void OxaClient::on_roster_received()
+{
+    auto *roster = m_client->findExtension<QXmppRosterManager>();
+    const QStringList jids = roster->getRosterBareJids();
+    for (const QString &jid : jids)
+        emit OnRosterChanged(jid);
+}
+
+void OxaClient::on_roster_changed(const QString &bareJid)
+{
+    emit OnRosterChanged(bareJid);
+}
+
+void OxaClient::on_zwave_response(const QString &jid, const QString &document)
+{
+    const QVector<ZwaveResponse> responses = ZwaveResponse::parse(document);
+    for (const ZwaveResponse &r : responses)
+        emit OnZwaveResponse(jid, r.type, r.parameter);
+}
+
+void OxaClient::on_add_process_finished(int exitCode, QProcess::ExitStatus status)
+{
+    if (exitCode != 0 || status != QProcess::NormalExit) {
+        emit OnAddingCameraFinished(false);
+        return;
+    }
+    auto *roster = m_client->findExtension<QXmppRosterManager>();
+    roster->subscribe(m_addJid);
+
+    QXmppRosterIq::Item item;
+    item.setBareJid(m_addJid);
+    item.setName(m_addName);
+    item.setGroups({m_addGroup});
+    item.setSubscriptionType(QXmppRosterIq::Item::Both);
+    QXmppRosterIq iq;
+    iq.setType(QXmppIq::Set);
+    iq.addItem(item);
+    m_client->sendPacket(iq);
+    emit OnAddingCameraFinished(true);
+}
+
+void OxaClient::on_register_process_finished(int exitCode, QProcess::ExitStatus status)
+{
+    emit OnRegisterAccountFinished(exitCode == 0 && status == QProcess::NormalExit);
+}
