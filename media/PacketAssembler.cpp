@@ -1,0 +1,181 @@
+#include "PacketAssembler.h"
+
+#include "StreamRing.h"
+
+#include <QDebug>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+quint16 u16At(const char *p)
+{
+    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(p));
+}
+
+quint32 u32At(const char *p)
+{
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(p));
+}
+
+} // namespace
+
+PacketAssembler::PacketAssembler(StreamRing *ring, bool rawPassThrough)
+    : m_ring(ring)
+    , m_buffer(new char[k_capacity])
+    , m_rawPassThrough(rawPassThrough)
+{
+}
+
+PacketAssembler::~PacketAssembler() = default;
+
+char *PacketAssembler::writeWindow(int *length)
+{
+    int ringFree;
+    {
+        QMutexLocker lock(m_ring->mutex());
+        ringFree = m_ring->freeSpace();
+    }
+    *length = std::min(ringFree - m_fill, k_capacity - m_fill);
+    return m_buffer.get() + m_fill;
+}
+
+int PacketAssembler::feedBytes(const char *data, int length)
+{
+    int window = 0;
+    char *target = writeWindow(&window);
+    const int n = std::min(window, length);
+    if (n <= 0)
+        return 0;
+    std::memcpy(target, data, static_cast<size_t>(n));
+    feed(n);
+    return n;
+}
+
+void PacketAssembler::feed(int n)
+{
+    if (n <= 0)
+        return;
+    m_fill = std::min(m_fill + n, k_capacity);
+    if (m_fill < k_detectBytes)
+        return;
+    if (!m_formatKnown) {
+        const char *b = m_buffer.get();
+        if (u16At(b + 6) == k_netPacketMagic)
+            m_format = NetPacket;
+        else if (u32At(b) == k_stampedMagic)
+            m_format = StampedPacket;
+        else
+            m_format = Unframed;
+        m_formatKnown = true;
+    }
+    switch (m_format) {
+    case Unframed: {
+        // The second receiver of a pair contributes only framed packets; its
+        // unframed bytes are read and discarded so that the sender never
+        // blocks on this connection.
+        if (m_rawPassThrough) {
+            QMutexLocker lock(m_ring->mutex());
+            m_ring->write(m_buffer.get(), m_fill);
+        }
+        m_fill = 0;
+        return;
+    }
+    case NetPacket:
+        processNetPacket();
+        break;
+    case StampedPacket:
+        processStampedPacket();
+        break;
+    }
+    compact();
+}
+
+void PacketAssembler::compact()
+{
+    if (m_pos > 0) {
+        std::memmove(m_buffer.get(), m_buffer.get() + m_pos, static_cast<size_t>(m_fill - m_pos));
+        m_fill -= m_pos;
+        m_pos = 0;
+    }
+}
+
+// Skips bytes from the front until the magic stands at magicOffset. Logs the
+// two resynchronisation lines once per lost head, even when the search spans
+// several receives. Returns false when the held bytes ran out first (a tail
+// that might still begin a head is kept).
+bool PacketAssembler::resyncTo(int magicOffset, bool stamped)
+{
+    if (!m_resyncing) {
+        qDebug("@@@@@@@@@@@@@!!!!!!!!!!!!!!!! error header!!!!!");
+        m_resyncing = true;
+    }
+    const int width = stamped ? 4 : 2;
+    const char *b = m_buffer.get();
+    int at = m_pos + 1;
+    for (; at + magicOffset + width <= m_fill; ++at) {
+        const char *p = b + at + magicOffset;
+        if (stamped ? u32At(p) == k_stampedMagic : u16At(p) == k_netPacketMagic)
+            break;
+    }
+    m_pos = at;
+    if (m_pos + magicOffset + width > m_fill)
+        return false;
+    m_resyncing = false;
+    qDebug(stamped ? "sync StampedPacket Head again" : "sync Net_Packet Head again");
+    return true;
+}
+
+void PacketAssembler::processNetPacket()
+{
+    const char *b = m_buffer.get();
+    while (m_fill - m_pos >= k_detectBytes) {
+        const char *head = b + m_pos;
+        if (u16At(head + 6) != k_netPacketMagic) {
+            if (!resyncTo(6, false))
+                return;
+            continue;
+        }
+        const quint32 index = u32At(head);
+        const int length = u16At(head + 4);
+        if (m_fill - m_pos < k_netHead + length)
+            return;
+        {
+            QMutexLocker lock(m_ring->mutex());
+            const quint32 expected = m_ring->expectedIndex();
+            if (index >= expected) {
+                if (index != expected)
+                    qDebug("unneed mkv index %u , need %u", index, expected);
+                m_ring->write(head + k_netHead, length);
+                m_ring->setExpectedIndex(expected + 1);
+            }
+        }
+        m_pos += k_netHead + length;
+    }
+}
+
+void PacketAssembler::processStampedPacket()
+{
+    const char *b = m_buffer.get();
+    while (m_fill - m_pos >= k_stampedHead) {
+        const char *head = b + m_pos;
+        const quint32 length = u32At(head + 4);
+        // A head whose length cannot fit the assembly buffer would never
+        // complete: it is taken as corrupt, like a head without the magic, and
+        // the search for the next magic goes on byte by byte.
+        if (u32At(head) != k_stampedMagic || length > quint32(k_capacity - k_stampedHead)) {
+            if (!resyncTo(0, true))
+                return;
+            continue;
+        }
+        if (quint32(m_fill - m_pos) < k_stampedHead + length)
+            return;
+        {
+            QMutexLocker lock(m_ring->mutex());
+            m_ring->write(head + k_stampedHead, static_cast<int>(length));
+        }
+        m_pos += k_stampedHead + static_cast<int>(length);
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "PacketAssembler.h"
+#include "StreamSocket.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+
+class StreamRing;
+
+// Receives the framed stream of a local stream helper over TCP: sends
+//   "GET /<path> HTTP/1.0\r\nHost: <host>\r\nUser-Agent: STREAMIO 1.0\r\n\r\n"
+// skips the reply head up to the first CR LF CR LF whatever its status, and
+// hands every later block to its PacketAssembler. Does not reconnect.
+//
+// Threads: constructed and told to quit by the player's thread; run() and
+// the assembler belong to the receiver thread. Signals are emitted from the
+// receiver thread.
+class StreamReceiver : public QThread
+{
+    Q_OBJECT
+public:
+    // The first port of a helper pair: the one that passes unframed bytes
+    // through and reports first data and the start of the relay.
+    static constexpr int k_primaryHelperPort = 36184;
+    static constexpr qint64 k_stopRelayBytes = 0x80000;
+    static constexpr int k_bandwidthPeriodSeconds = 10;
+
+    StreamReceiver(StreamRing *ring, const QString &host, int port, const QString &path,
+                   QObject *parent = nullptr);
+    ~StreamReceiver() override;
+
+    // From the owner's thread: ends the loop and unblocks a pending receive.
+    void requestQuit();
+
+    static QByteArray httpRequest(const QString &host, const QString &path);
+
+    // Wall clock in whole seconds for the bandwidth period; tests inject one.
+    void setSecondsClock(std::function<qint64()> clock) { m_secondsClock = std::move(clock); }
+
+signals:
+    void jv_received();
+    void stop_vara();
+    void update_bandwidth_statistics(int bytesPerSecond);
+
+protected:
+    void run() override;
+
+private:
+    bool openConnection();
+
+    QString m_host; // at most 255 characters, fixed at construction
+    int m_port;
+    QString m_path; // at most 255 characters, fixed at construction
+    PacketAssembler m_assembler; // receiver thread
+    StreamSocket m_socket; // receive: receiver thread; shutdown: any thread
+    std::atomic<bool> m_quit { false }; // set by the owner's thread
+    std::function<qint64()> m_secondsClock; // receiver thread after start
+};

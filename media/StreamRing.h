@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QFile>
+#include <QMutex>
+#include <QString>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <memory>
+
+// The byte ring between the stream receivers (writers) and the decoder thread
+// (reader) of one player: 4 MiB, allocated once, never grown.
+//
+// Writers lock mutex() around write() and around their use of the expected
+// packet index; read() locks by itself. bufferingMode is set by the player
+// before decoding starts, ready is changed only by the reader, closed is set
+// by the player's thread and polled by the reader.
+class StreamRing
+{
+public:
+    static constexpr int k_capacity = 0x400000;
+    // Buffering mode (remote playback): reads deliver once more than
+    // k_startThreshold bytes are held, until fewer than k_stopThreshold remain.
+    static constexpr int k_startThreshold = 0x100000;
+    static constexpr int k_stopThreshold = 102400;
+
+    // dumpPath: when not empty, every byte read is appended to this file.
+    explicit StreamRing(const QString &dumpPath = QString(), int capacity = k_capacity);
+    ~StreamRing();
+    StreamRing(const StreamRing &) = delete;
+    StreamRing &operator=(const StreamRing &) = delete;
+
+    QMutex *mutex() { return &m_mutex; }
+
+    // The caller holds mutex(). Copies as much as fits, at most two pieces
+    // around the wrap, and returns the count (0 at once when full).
+    int write(const char *source, int length);
+    // Locks by itself; returns the count delivered, possibly 0.
+    int read(char *destination, int length);
+    // Blocks the reader for at most timeoutMs until a read could deliver
+    // something or the ring is closed. Replaces fixed-length polling sleeps, so
+    // a frame reaches the decoder as soon as its last byte arrives.
+    void waitForData(int timeoutMs);
+
+    // 0..100: how far the ring is from the start threshold of buffering mode.
+    int fillPercent() const;
+    int used() const;
+    int capacity() const { return m_capacity; }
+    int freeSpace() const; // caller holds mutex()
+
+    // Expected Net_Packet index, shared by the two receivers of a pair. The
+    // caller holds mutex().
+    quint32 expectedIndex() const { return m_expectedIndex; }
+    void setExpectedIndex(quint32 index) { m_expectedIndex = index; }
+
+    void setBufferingMode(bool on) { m_bufferingMode = on; }
+    bool bufferingMode() const { return m_bufferingMode; }
+    bool isReady() const { return m_ready; }
+
+    void close();
+    bool isClosed() const { return m_closed; }
+
+private:
+    bool deliverableLocked() const;
+
+    const int m_capacity;
+    std::unique_ptr<char[]> m_data; // guarded by m_mutex
+    int m_readPos = 0; // guarded by m_mutex
+    int m_used = 0; // guarded by m_mutex
+    quint32 m_expectedIndex = 1; // guarded by m_mutex
+    std::atomic<bool> m_bufferingMode { false }; // set by the player before decoding
+    bool m_ready = true; // decoder thread only
+    std::atomic<bool> m_closed { false }; // set by the player's thread
+    mutable QMutex m_mutex;
+    QWaitCondition m_dataArrived; // with m_mutex
+    QFile m_dumpFile; // decoder thread (read) until close()
+};
