@@ -1,0 +1,255 @@
+#include "OxaPlayer.h"
+
+#include "Audio.h"
+#include "StreamReceiver.h"
+#include "StreamRing.h"
+#include "StreamThread.h"
+#include "UpnpStream.h"
+#include "YuvPicture.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+#include <cstdlib>
+
+OxaPlayer::OxaPlayer(QObject *parent)
+    : QObject(parent)
+    , m_ring(new StreamRing)
+    , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+    m_timer.setInterval(k_timerIntervalMs);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &OxaPlayer::on_timer_timeout);
+}
+
+OxaPlayer::~OxaPlayer()
+{
+    stop();
+    disposeDecoder();
+    disposeReceivers();
+    disposeLanStream();
+}
+
+// A player that was stopped can be started again: its ring is made afresh,
+// because a closed ring releases every reader at once.
+void OxaPlayer::reopenRingIfClosed()
+{
+    if (!m_ring->isClosed())
+        return;
+    disposeDecoder();
+    disposeReceivers();
+    disposeLanStream();
+    m_ring.reset(new StreamRing);
+}
+
+void OxaPlayer::disposeReceivers()
+{
+    for (auto &receiver : m_receivers) {
+        if (receiver) {
+            receiver->requestQuit();
+            receiver->wait();
+            receiver.reset();
+        }
+    }
+}
+
+void OxaPlayer::disposeLanStream()
+{
+    if (m_lanStream) {
+        m_lanStream->requestQuit();
+        m_lanStream->wait();
+        m_lanStream.reset();
+    }
+}
+
+void OxaPlayer::disposeDecoder()
+{
+    if (!m_decoder)
+        return;
+    m_decoder->stop();
+    // A decoder blocked on the ring sees the stop at its next wait (at most
+    // 200 ms), without the ring being closed.
+    m_decoder->wait();
+    m_decoder.reset();
+}
+
+void OxaPlayer::disposeAudio()
+{
+    if (!m_audioOut)
+        return;
+    m_audioOut->requestStop();
+    m_audioOut->wait();
+    m_audioOut->stopOutput();
+    m_audioOut.reset();
+}
+
+void OxaPlayer::connectHelper(const QString &host, int port, const QString &path)
+{
+    reopenRingIfClosed();
+    disposeReceivers();
+    m_receivers[0].reset(new StreamReceiver(m_ring.get(), host, port, path));
+    m_receivers[1].reset(new StreamReceiver(m_ring.get(), host, port + 1, path));
+    connect(m_receivers[0].get(), &StreamReceiver::jv_received, this, &OxaPlayer::jv_received);
+    connect(m_receivers[0].get(), &StreamReceiver::stop_vara, this, &OxaPlayer::stop_vara);
+    m_receivers[0]->start(QThread::InheritPriority);
+    m_receivers[1]->start(QThread::InheritPriority);
+}
+
+int OxaPlayer::connectLan(const QString &address)
+{
+    reopenRingIfClosed();
+    disposeLanStream();
+    if (!address.contains(QLatin1Char(':')))
+        return -1;
+    m_lanStream.reset(new UpnpStream(m_ring.get(), address));
+    return m_lanStream->open();
+}
+
+void OxaPlayer::startDecoding()
+{
+    disposeAudio();
+    disposeDecoder();
+    m_queueDivisor = 4;
+    m_extraDelay = 10;
+    if (m_mode == QLatin1String("play_back")) {
+        m_queueDivisor = 1;
+        m_extraDelay = 0;
+        m_ring->setBufferingMode(true);
+    }
+    m_decoder.reset(new StreamThread(m_ring.get()));
+    connect(m_decoder.get(), &StreamThread::signal_error, this, &OxaPlayer::player_error);
+    connect(m_decoder.get(), &StreamThread::audio_encoder_detect, this, &OxaPlayer::audio_codec_detect);
+    connect(m_decoder.get(), &StreamThread::stream_ended, this, &OxaPlayer::streamEnded);
+    m_decoder->start(QThread::InheritPriority);
+
+    m_audioEightBit = false;
+    if (m_audioEnabled) {
+        m_audioOut.reset(new audio(m_decoder.get()));
+        if (m_audioOut->init(false) == 0) {
+            m_audioOut->startOutput();
+            m_audioOut->start(QThread::InheritPriority);
+        } else {
+            m_audioOut.reset();
+            qDebug("Audio output init failed.");
+        }
+    }
+    m_initBuffering = true;
+    m_now = 0;
+    m_lastShownWall = 0;
+    m_nextTs = 0;
+    m_dueTs = 0;
+    m_pictureWidth = 0;
+    m_pictureHeight = 0;
+    m_timer.start();
+}
+
+void OxaPlayer::stop()
+{
+    m_timer.stop();
+    if (m_decoder)
+        m_decoder->stop();
+    m_initBuffering = false;
+    disposeAudio();
+    m_ring->close();
+    if (m_lanStream)
+        m_lanStream->requestQuit();
+    for (auto &receiver : m_receivers) {
+        if (receiver)
+            receiver->requestQuit();
+    }
+    // Join in a fixed order now that every stage was told to stop.
+    if (m_decoder)
+        m_decoder->wait();
+    for (auto &receiver : m_receivers) {
+        if (receiver)
+            receiver->wait();
+    }
+    if (m_lanStream)
+        m_lanStream->wait();
+}
+
+int OxaPlayer::bufferingPercent() const
+{
+    return m_ring->fillPercent();
+}
+
+int OxaPlayer::startRecord(const QString &path)
+{
+    if (m_pictureWidth == 0 || !m_decoder)
+        return -1;
+    return m_decoder->startRecord(path);
+}
+
+void OxaPlayer::stopRecord()
+{
+    if (m_decoder)
+        m_decoder->stopRecord();
+}
+
+void OxaPlayer::muteAudio(bool mute)
+{
+    if (!m_audioOut)
+        return;
+    if (mute)
+        m_audioOut->suspend();
+    else
+        m_audioOut->resume();
+}
+
+void OxaPlayer::resync()
+{
+    if (m_decoder)
+        m_decoder->resync();
+}
+
+void OxaPlayer::audio_codec_detect(int kind)
+{
+    // Every decoder gives 16-bit signed samples, AMR included, so the output
+    // format stays as it is; the announcement is passed on.
+    qDebug("audio codec announced: %d", kind);
+    emit audioCodecDetected(kind);
+}
+
+void OxaPlayer::on_timer_timeout()
+{
+    m_now = m_clock();
+    if (!m_decoder || !m_decoder->peekVideo(&m_nextTs))
+        return;
+    // Differences are taken on the low 32 bits, as the camera's clock runs.
+    const qint32 ahead = qint32(m_nextTs - m_dueTs);
+    if (!m_initBuffering && std::abs(ahead) < k_timeBreakMs && (m_now - m_lastShownWall) < ahead)
+        return;
+
+    StreamThread::VideoEntry entry;
+    {
+        QMutexLocker lock(&m_displayMutex);
+        const int limit = k_queueLimit / m_queueDivisor;
+        for (;;) {
+            if (!m_decoder->popVideo(&entry))
+                return;
+            // A jump of the timestamps (a seek in playback, a camera clock
+            // step) tells the window the new position. The first picture of
+            // a run has nothing to jump from.
+            if (!m_initBuffering && std::abs(qint32(entry.timestampMs - m_dueTs)) > k_timeBreakMs)
+                emit rp_time_break(int((entry.timestampMs - m_baseTs + 500) / 1000));
+            if (m_decoder->queuedVideo() <= limit)
+                break;
+            delete entry.picture; // late: dropped
+            entry.picture = nullptr;
+        }
+    }
+    if (m_initBuffering) {
+        qDebug("emit init buffer done");
+        emit initBufferingDone();
+        m_baseTs = entry.timestampMs;
+        m_initBuffering = false;
+    }
+    m_lastShownWall = m_now;
+    m_dueTs = entry.timestampMs + m_extraDelay;
+    m_pictureWidth = entry.picture->width;
+    m_pictureHeight = entry.picture->height;
+    const QImage image = m_converter.convert(*entry.picture);
+    emit pictureShown(entry.timestampMs, entry.picture->arrivalMs);
+    delete entry.picture;
+    emit update_display(image);
+}

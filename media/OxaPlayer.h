@@ -1,0 +1,109 @@
+#pragma once
+
+#include "YuvConverter.h"
+
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class StreamReceiver;
+class StreamRing;
+class StreamThread;
+class UpnpStream;
+class audio;
+
+// One camera view: owns the ring, starts the receivers (a helper pair or one
+// LAN stream) and the decoder, paces the decoded pictures on a 10 ms timer,
+// converts them to RGB32 and plays the sound.
+//
+// Every operation runs on the thread that made the player (the GUI thread,
+// or the probe's main thread). Teardown order: stop the timer, tell every
+// stage to stop, close the ring, join every thread, then destroy.
+class OxaPlayer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int k_timerIntervalMs = 10;
+    static constexpr qint64 k_timeBreakMs = 2000;
+    static constexpr int k_queueLimit = 60; // divided by queueDivisor: 15 live, 60 in playback
+
+    explicit OxaPlayer(QObject *parent = nullptr);
+    ~OxaPlayer() override;
+
+    void setMode(const QString &mode) { m_mode = mode; }
+    QString mode() const { return m_mode; }
+
+    void connectHelper(const QString &host, int port, const QString &path);
+    int connectLan(const QString &address);
+    void startDecoding();
+    void stop();
+    int bufferingPercent() const;
+    int startRecord(const QString &path);
+    void stopRecord();
+    void muteAudio(bool mute);
+    void resync();
+
+    // Milliseconds since the epoch as the pacer sees them; tests inject a clock.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // Whether startDecoding() makes the audio output (off for tests and
+    // headless runs that want no sound).
+    void setAudioEnabled(bool enabled) { m_audioEnabled = enabled; }
+    bool hasAudioOutput() const { return m_audioOut != nullptr; }
+    bool audioEightBit() const { return m_audioEightBit; }
+
+    StreamRing *ring() const { return m_ring.get(); }
+    StreamThread *decoder() const { return m_decoder.get(); }
+    YuvConverter &converter() { return m_converter; }
+    QSize pictureSize() const { return QSize(m_pictureWidth, m_pictureHeight); }
+
+signals:
+    void initBufferingDone();
+    void jv_received();
+    void stop_vara();
+    void update_display(const QImage &image);
+    void rp_time_break(int seconds);
+    void player_error();
+    // For diagnostics: each shown picture's timestamp and the steady-clock ms
+    // at which its frame reached the decoder.
+    void pictureShown(qint64 timestampMs, qint64 arrivalMs);
+    void audioCodecDetected(int kind);
+    void streamEnded(int reason);
+
+public slots:
+    void on_timer_timeout();
+    void audio_codec_detect(int kind);
+
+private:
+    void disposeReceivers();
+    void disposeLanStream();
+    void disposeDecoder();
+    void disposeAudio();
+    void reopenRingIfClosed();
+
+    QString m_mode;
+    std::unique_ptr<StreamRing> m_ring;
+    std::unique_ptr<StreamReceiver> m_receivers[2];
+    std::unique_ptr<UpnpStream> m_lanStream;
+    std::unique_ptr<StreamThread> m_decoder;
+    std::unique_ptr<audio> m_audioOut;
+    bool m_audioEnabled = true;
+    bool m_audioEightBit = false;
+    int m_queueDivisor = 4;
+    qint64 m_extraDelay = 10;
+    bool m_initBuffering = false;
+    QTimer m_timer;
+    QMutex m_displayMutex; // serialises picture taking
+    qint64 m_now = 0;
+    qint64 m_lastShownWall = 0;
+    qint64 m_nextTs = 0;
+    qint64 m_dueTs = 0;
+    qint64 m_baseTs = 0;
+    int m_pictureWidth = 0;
+    int m_pictureHeight = 0;
+    YuvConverter m_converter;
+    std::function<qint64()> m_clock;
+};

@@ -1,0 +1,272 @@
+#include "YuvConverter.h"
+
+#include "YuvPicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ORVANE_HAVE_X86 1
+#endif
+
+namespace {
+
+std::array<qint16, 256> makeTable(double factor, int offset)
+{
+    std::array<qint16, 256> table {};
+    for (int i = 0; i < 256; ++i)
+        table[size_t(i)] = static_cast<qint16>(factor * (i - offset)); // truncates toward zero
+    return table;
+}
+
+// Searches mulHigh, mulLow and shift so that the 16-bit lane arithmetic of the
+// vector path gives every entry of the table exactly.
+YuvConverter::FixedPoint fitTable(const std::array<qint16, 256> &table, double factor, int offset)
+{
+    for (int bits = 16; bits <= 22; ++bits) {
+        const double base = factor * double(1 << bits);
+        for (qint64 m = qint64(base) - 4; m <= qint64(base) + 4; ++m) {
+            if (m < 0)
+                continue;
+            const qint64 high = m >> 16;
+            const qint64 low = m & 0xFFFF;
+            if (high > 0xFFFF || high * 255 + 255 > 0xFFFF)
+                continue;
+            bool fits = true;
+            for (int i = 0; i < 256 && fits; ++i) {
+                const int x = i - offset;
+                const qint64 a = std::abs(x);
+                const qint64 sum = ((a * high) & 0xFFFF) + ((a * low) >> 16);
+                if (sum > 0xFFFF) {
+                    fits = false;
+                    break;
+                }
+                const qint64 g = sum >> (bits - 16);
+                const qint64 value = x < 0 ? -g : g;
+                fits = value == table[size_t(i)];
+            }
+            if (fits) {
+                YuvConverter::FixedPoint f;
+                f.mulHigh = quint16(high);
+                f.mulLow = quint16(low);
+                f.shift = bits - 16;
+                f.valid = true;
+                return f;
+            }
+        }
+    }
+    return {};
+}
+
+inline uchar clampByte(int v)
+{
+    return static_cast<uchar>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+} // namespace
+
+YuvConverter::YuvConverter()
+    : m_yTab(makeTable(1.164, 16))
+    , m_rvTab(makeTable(1.596, 128))
+    , m_guTab(makeTable(0.391, 128))
+    , m_gvTab(makeTable(0.813, 128))
+    , m_buTab(makeTable(2.018, 128))
+{
+    m_yFix = fitTable(m_yTab, 1.164, 16);
+    m_rvFix = fitTable(m_rvTab, 1.596, 128);
+    m_guFix = fitTable(m_guTab, 0.391, 128);
+    m_gvFix = fitTable(m_gvTab, 0.813, 128);
+    m_buFix = fitTable(m_buTab, 2.018, 128);
+#ifdef ORVANE_HAVE_X86
+    m_avx2Usable = __builtin_cpu_supports("avx2") && m_yFix.valid && m_rvFix.valid && m_guFix.valid
+        && m_gvFix.valid && m_buFix.valid;
+#endif
+    setPath(Auto);
+}
+
+void YuvConverter::setPath(Path path)
+{
+    m_active = (path != Scalar && m_avx2Usable) ? Avx2 : Scalar;
+}
+
+QImage YuvConverter::convert(const YuvPicture &picture) const
+{
+    QImage image(picture.width, picture.height, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    convert(picture.y.get(), picture.strideY, picture.u.get(), picture.strideU, picture.v.get(),
+            picture.strideV, picture.width, picture.height, image.bits(), image.bytesPerLine());
+    return image;
+}
+
+void YuvConverter::convert(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v,
+                           int strideV, int width, int height, uchar *dst, int dstStride) const
+{
+    if (width <= 0 || height <= 0)
+        return;
+#ifdef ORVANE_HAVE_X86
+    if (m_active == Avx2) {
+        convertAvx2(y, strideY, u, strideU, v, strideV, width, height, dst, dstStride);
+        return;
+    }
+#endif
+    convertScalar(y, strideY, u, strideU, v, strideV, width, height, dst, dstStride);
+}
+
+void YuvConverter::convertRowScalar(const uchar *yRow, const uchar *uRow, const uchar *vRow, int from, int to,
+                                    uchar *out) const
+{
+    for (int x = from; x < to; ++x) {
+        const int yy = m_yTab[yRow[x]];
+        const int uu = uRow[x / 2];
+        const int vv = vRow[x / 2];
+        out[4 * x + 0] = clampByte(yy + m_buTab[size_t(uu)]);
+        out[4 * x + 1] = clampByte(yy - m_guTab[size_t(uu)] - m_gvTab[size_t(vv)]);
+        out[4 * x + 2] = clampByte(yy + m_rvTab[size_t(vv)]);
+        out[4 * x + 3] = 255;
+    }
+}
+
+void YuvConverter::convertScalar(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v,
+                                 int strideV, int width, int height, uchar *dst, int dstStride) const
+{
+    for (int row = 0; row < height; ++row) {
+        const uchar *yRow = y + size_t(row) * size_t(strideY);
+        const uchar *uRow = u + size_t(row / 2) * size_t(strideU);
+        const uchar *vRow = v + size_t(row / 2) * size_t(strideV);
+        uchar *out = dst + size_t(row) * size_t(dstStride);
+        convertRowScalar(yRow, uRow, vRow, 0, width, out);
+    }
+}
+
+#ifdef ORVANE_HAVE_X86
+
+namespace {
+
+struct FixVec
+{
+    __m256i high, low;
+    __m128i shift;
+};
+
+__attribute__((target("avx2"))) inline FixVec fixVec(const YuvConverter::FixedPoint &f)
+{
+    return { _mm256_set1_epi16(short(f.mulHigh)), _mm256_set1_epi16(short(f.mulLow)),
+             _mm_cvtsi32_si128(f.shift) };
+}
+
+// The table value for x (16 signed lanes), exactly as the table holds it.
+__attribute__((target("avx2"))) inline __m256i applyFix(__m256i x, const FixVec &f)
+{
+    const __m256i a = _mm256_abs_epi16(x);
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(a, f.high), _mm256_mulhi_epu16(a, f.low));
+    const __m256i g = _mm256_srl_epi16(sum, f.shift);
+    return _mm256_sign_epi16(g, x);
+}
+
+// 16 chroma samples duplicated to 32 pixels, in pixel order: lo = pixels 0..15.
+__attribute__((target("avx2"))) inline void duplicate(__m256i c, __m256i *lo, __m256i *hi)
+{
+    const __m256i p = _mm256_permute4x64_epi64(c, 0xD8);
+    *lo = _mm256_unpacklo_epi16(p, p);
+    *hi = _mm256_unpackhi_epi16(p, p);
+}
+
+} // namespace
+
+__attribute__((target("avx2"))) void YuvConverter::convertAvx2(const uchar *y, int strideY, const uchar *u,
+                                                              int strideU, const uchar *v, int strideV,
+                                                              int width, int height, uchar *dst,
+                                                              int dstStride) const
+{
+    const FixVec yFix = fixVec(m_yFix), rvFix = fixVec(m_rvFix), guFix = fixVec(m_guFix),
+                 gvFix = fixVec(m_gvFix), buFix = fixVec(m_buFix);
+    const __m256i yOffset = _mm256_set1_epi16(16);
+    const __m256i cOffset = _mm256_set1_epi16(128);
+    const __m256i alpha = _mm256_set1_epi8(char(0xFF));
+    const int vectorWidth = width & ~31;
+
+    // Chroma terms of one chroma row, already duplicated per pixel; shared by
+    // the two picture rows that use it.
+    thread_local std::vector<qint16> scratch;
+    scratch.resize(size_t(vectorWidth) * 3 + 48);
+    qint16 *rvRow = scratch.data();
+    qint16 *gRow = rvRow + vectorWidth;
+    qint16 *buRow = gRow + vectorWidth;
+
+    for (int row = 0; row < height; ++row) {
+        const uchar *uRow = u + size_t(row / 2) * size_t(strideU);
+        const uchar *vRow = v + size_t(row / 2) * size_t(strideV);
+        if ((row & 1) == 0) {
+            for (int x = 0; x < vectorWidth; x += 32) {
+                const __m256i uu = _mm256_sub_epi16(
+                    _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(uRow + x / 2))),
+                    cOffset);
+                const __m256i vv = _mm256_sub_epi16(
+                    _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(vRow + x / 2))),
+                    cOffset);
+                const __m256i rv = applyFix(vv, rvFix);
+                const __m256i g = _mm256_add_epi16(applyFix(uu, guFix), applyFix(vv, gvFix));
+                const __m256i bu = applyFix(uu, buFix);
+                __m256i lo, hi;
+                duplicate(rv, &lo, &hi);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(rvRow + x), lo);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(rvRow + x + 16), hi);
+                duplicate(g, &lo, &hi);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(gRow + x), lo);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(gRow + x + 16), hi);
+                duplicate(bu, &lo, &hi);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(buRow + x), lo);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(buRow + x + 16), hi);
+            }
+        }
+        const uchar *yRow = y + size_t(row) * size_t(strideY);
+        uchar *out = dst + size_t(row) * size_t(dstStride);
+        for (int x = 0; x < vectorWidth; x += 32) {
+            const __m256i y8 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(yRow + x));
+            const __m256i ya = applyFix(_mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(y8)), yOffset), yFix);
+            const __m256i yb = applyFix(
+                _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(y8, 1)), yOffset), yFix);
+            const __m256i *rvp = reinterpret_cast<const __m256i *>(rvRow + x);
+            const __m256i *gp = reinterpret_cast<const __m256i *>(gRow + x);
+            const __m256i *bup = reinterpret_cast<const __m256i *>(buRow + x);
+            // packus clamps to 0..255; its in-lane order is undone by the
+            // final 128-bit permutes.
+            const __m256i r8 = _mm256_packus_epi16(_mm256_add_epi16(ya, _mm256_loadu_si256(rvp)),
+                                                   _mm256_add_epi16(yb, _mm256_loadu_si256(rvp + 1)));
+            const __m256i g8 = _mm256_packus_epi16(_mm256_sub_epi16(ya, _mm256_loadu_si256(gp)),
+                                                   _mm256_sub_epi16(yb, _mm256_loadu_si256(gp + 1)));
+            const __m256i b8 = _mm256_packus_epi16(_mm256_add_epi16(ya, _mm256_loadu_si256(bup)),
+                                                   _mm256_add_epi16(yb, _mm256_loadu_si256(bup + 1)));
+            const __m256i bgLo = _mm256_unpacklo_epi8(b8, g8);
+            const __m256i bgHi = _mm256_unpackhi_epi8(b8, g8);
+            const __m256i raLo = _mm256_unpacklo_epi8(r8, alpha);
+            const __m256i raHi = _mm256_unpackhi_epi8(r8, alpha);
+            // lane 0 of b8 holds pixels 0..7 and 16..23, lane 1 pixels 8..15 and 24..31.
+            const __m256i p0 = _mm256_unpacklo_epi16(bgLo, raLo); // px 0-3 | 8-11
+            const __m256i p1 = _mm256_unpackhi_epi16(bgLo, raLo); // px 4-7 | 12-15
+            const __m256i p2 = _mm256_unpacklo_epi16(bgHi, raHi); // px 16-19 | 24-27
+            const __m256i p3 = _mm256_unpackhi_epi16(bgHi, raHi); // px 20-23 | 28-31
+            __m256i *o = reinterpret_cast<__m256i *>(out + 4 * x);
+            _mm256_storeu_si256(o + 0, _mm256_permute2x128_si256(p0, p1, 0x20));
+            _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(p0, p1, 0x31));
+            _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(p2, p3, 0x20));
+            _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+        }
+        // The last columns (fewer than 32) through the tables.
+        convertRowScalar(yRow, uRow, vRow, vectorWidth, width, out);
+    }
+}
+
+#else
+
+void YuvConverter::convertAvx2(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v,
+                               int strideV, int width, int height, uchar *dst, int dstStride) const
+{
+    convertScalar(y, strideY, u, strideU, v, strideV, width, height, dst, dstStride);
+}
+
+#endif
