@@ -1,0 +1,268 @@
+// Sign-in against a real Prosody on 127.0.0.1: the four error codes, the
+// refusals of an untrusted certificate and of a server without STARTTLS,
+// log-out, and that no log line gives a password away.
+#include "OxaClient.h"
+#include "ServiceStack.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <QXmppClient.h>
+#include <QXmppPresence.h>
+
+#include <csignal>
+
+namespace {
+
+const QString k_camera = QStringLiteral("123456");
+const QString k_password = QStringLiteral("Secr3t-pw");
+
+int countOf(const QString &file, const QString &needle)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromUtf8(f.readAll()).count(needle);
+}
+
+// Every form in which a password could leak into a log line.
+QStringList passwordForms(const QString &user, const QString &password)
+{
+    const QByteArray plain = QByteArray(1, '\0') + user.toUtf8() + QByteArray(1, '\0') + password.toUtf8();
+    return {password, QString::fromLatin1(plain.toBase64()), QString::fromLatin1(password.toUtf8().toBase64())};
+}
+
+} // namespace
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void loginThroughQuery();
+    void wrongPassword();
+    void closedPort();
+    void frozenServerTimesOut();
+    void serverShutdownMidSession();
+    void logoutSendsUnavailable();
+    void untrustedCertificateRefusedOnce();
+    void serverWithoutTlsRefused();
+
+private:
+    bool startStack(ServiceStack &stack)
+    {
+        if (!stack.start() || !stack.addUser(k_camera, k_password))
+            return false;
+        stack.exportToEnvironment();
+        return true;
+    }
+};
+
+void TestLogin::init()
+{
+    qputenv("ORVANE_QUERY_URL", "http://127.0.0.1:9/query");   // refused at once: defaults apply
+}
+
+void TestLogin::loginThroughQuery()
+{
+    ServiceStack::Options options;
+    options.withService = true;
+    ServiceStack stack(options);
+    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    // The query endpoint names the server and domain; the typed domain is ignored.
+    qputenv("ORVANE_DEFAULT_SERVER", "nowhere.invalid");
+    qputenv("ORVANE_SERVICE_DOMAIN", "nowhere.invalid");
+
+    OxaClient client;
+    QStringList log;
+    connect(&client, &OxaClient::OnMessageLog, this, [&](MESSAGE_TYPE, const QString &t) { log << t; });
+    QSignalSpy connected(&client, &OxaClient::OnConnected);
+    QSignalSpy errors(&client, &OxaClient::OnError);
+    client.login(k_camera + QStringLiteral("@elsewhere.example"), k_password, QStringLiteral("viewer_42"));
+    QVERIFY(connected.wait(15000));
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(client.jid(), QStringLiteral("123456@orvane.test"));
+    QCOMPARE(client.server(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(client.domain(), QStringLiteral("orvane.test"));
+    QCOMPARE(client.update(), QStringLiteral("0"));
+    QCOMPARE(client.xmppClient()->configuration().resource(), QStringLiteral("viewer_42"));
+
+    // A camera command carrying passwords goes out; its log line must not show them.
+    client.bcp()->sendChangePassword(client.jid(), k_camera, k_password, QStringLiteral("N3w-pw-x"), QString());
+    QTRY_VERIFY(std::any_of(log.cbegin(), log.cend(),
+                            [](const QString &l) { return l.contains(QLatin1String("change_password")); }));
+    for (const QString &line : qAsConst(log)) {
+        for (const QString &secret : passwordForms(k_camera, k_password) + QStringList{QStringLiteral("N3w-pw-x")})
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+    }
+    client.logout();
+}
+
+void TestLogin::wrongPassword()
+{
+    ServiceStack stack;
+    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
+    qputenv("ORVANE_SERVICE_DOMAIN", stack.domain().toUtf8());
+
+    OxaClient client;
+    QSignalSpy errors(&client, &OxaClient::OnError);
+    client.login(k_camera, QStringLiteral("not-the-password"), QString());
+    QVERIFY(errors.wait(15000));
+    QCOMPARE(errors.at(0).at(0).value<ERROR_TYPE_CODE>(), ERROR_NOT_AUTHORIZED);
+    // An empty resource becomes "viewer".
+    QCOMPARE(client.xmppClient()->configuration().resource(), QStringLiteral("viewer"));
+    QVERIFY(!client.xmppClient()->configuration().autoReconnectionEnabled());
+}
+
+void TestLogin::closedPort()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();   // nothing listens there now
+    qputenv("ORVANE_XMPP_PORT", QByteArray::number(port));
+    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
+    qputenv("ORVANE_SERVICE_DOMAIN", "orvane.test");
+
+    OxaClient client;
+    QSignalSpy errors(&client, &OxaClient::OnError);
+    client.login(k_camera, k_password, QString());
+    QVERIFY(errors.wait(15000));
+    QCOMPARE(errors.at(0).at(0).value<ERROR_TYPE_CODE>(), ERROR_SOCKET);
+    client.logout();
+}
+
+void TestLogin::frozenServerTimesOut()
+{
+    ServiceStack stack;
+    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
+    qputenv("ORVANE_SERVICE_DOMAIN", stack.domain().toUtf8());
+
+    OxaClient client;
+    // The answer must be due before the next ping, as with the real 30 s / 20 s.
+    client.setKeepAlive(3, 2);
+    QSignalSpy connected(&client, &OxaClient::OnConnected);
+    QSignalSpy errors(&client, &OxaClient::OnError);
+    client.login(k_camera, k_password, QString());
+    QVERIFY(connected.wait(15000));
+
+    const qint64 pid = stack.prosodyPid();
+    QVERIFY(pid > 0);
+    ::kill(pid_t(pid), SIGSTOP);
+    const bool got = errors.wait(20000);
+    ::kill(pid_t(pid), SIGCONT);
+    QVERIFY(got);
+    QCOMPARE(errors.at(0).at(0).value<ERROR_TYPE_CODE>(), ERROR_KEEPALIVE);
+    client.logout();
+}
+
+void TestLogin::serverShutdownMidSession()
+{
+    ServiceStack stack;
+    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
+    qputenv("ORVANE_SERVICE_DOMAIN", stack.domain().toUtf8());
+
+    OxaClient client;
+    QSignalSpy connected(&client, &OxaClient::OnConnected);
+    QSignalSpy errors(&client, &OxaClient::OnError);
+    QSignalSpy disconnected(&client, &OxaClient::OnDisconnected);
+    client.login(k_camera, k_password, QString());
+    QVERIFY(connected.wait(15000));
+
+    ::kill(pid_t(stack.prosodyPid()), SIGTERM);   // a graceful shutdown closes streams with an error
+    QVERIFY(errors.wait(15000));
+    QCOMPARE(errors.at(0).at(0).value<ERROR_TYPE_CODE>(), ERROR_XML_STREAM);
+    QTRY_VERIFY_WITH_TIMEOUT(disconnected.count() >= 1, 10000);
+    client.logout();
+}
+
+void TestLogin::logoutSendsUnavailable()
+{
+    ServiceStack stack;
+    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
+    qputenv("ORVANE_SERVICE_DOMAIN", stack.domain().toUtf8());
+
+    // Another resource of the same account watches the viewer's presence.
+    OxaClient observer;
+    QSignalSpy observerUp(&observer, &OxaClient::OnConnected);
+    observer.login(k_camera, k_password, QStringLiteral("useragent"));
+    QVERIFY(observerUp.wait(15000));
+    QList<QXmppPresence> presences;
+    connect(observer.xmppClient(), &QXmppClient::presenceReceived, this,
+            [&](const QXmppPresence &p) { presences << p; });
+
+    OxaClient client;
+    QSignalSpy connected(&client, &OxaClient::OnConnected);
+    client.login(k_camera, k_password, QStringLiteral("viewer_7"));
+    QVERIFY(connected.wait(15000));
+
+    auto sawFromViewer = [&](QXmppPresence::Type type) {
+        for (const QXmppPresence &p : qAsConst(presences)) {
+            if (p.from().endsWith(QLatin1String("/viewer_7")) && p.type() == type)
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sawFromViewer(QXmppPresence::Available), 10000);
+    client.logout();
+    QTRY_VERIFY_WITH_TIMEOUT(sawFromViewer(QXmppPresence::Unavailable), 10000);
+    observer.logout();
+}
+
+void TestLogin::untrustedCertificateRefusedOnce()
+{
+    ServiceStack stack;
+    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
+    qputenv("ORVANE_SERVICE_DOMAIN", stack.domain().toUtf8());
+    qputenv("ORVANE_CA_FILE", stack.untrustedCaFile().toUtf8());
+
+    OxaClient client;
+    QSignalSpy errors(&client, &OxaClient::OnError);
+    QSignalSpy connected(&client, &OxaClient::OnConnected);
+    client.login(k_camera, k_password, QString());
+    QVERIFY(errors.wait(15000));
+    QCOMPARE(errors.at(0).at(0).value<ERROR_TYPE_CODE>(), ERROR_SOCKET);
+    // The client's reconnection would retry after 10 s; nothing may come.
+    QTest::qWait(12000);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(connected.count(), 0);
+    QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("TLS negotiation started")), 1);
+    QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("<auth")), 0);
+
+    // Trusting the stack's own CA lets the same login through.
+    qputenv("ORVANE_CA_FILE", stack.caFile().toUtf8());
+    OxaClient trusted;
+    QSignalSpy ok(&trusted, &OxaClient::OnConnected);
+    trusted.login(k_camera, k_password, QString());
+    QVERIFY(ok.wait(15000));
+    trusted.logout();
+}
+
+void TestLogin::serverWithoutTlsRefused()
+{
+    ServiceStack::Options options;
+    options.tls = false;
+    ServiceStack stack(options);
+    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
+    qputenv("ORVANE_SERVICE_DOMAIN", stack.domain().toUtf8());
+
+    OxaClient client;
+    QSignalSpy errors(&client, &OxaClient::OnError);
+    QSignalSpy connected(&client, &OxaClient::OnConnected);
+    client.login(k_camera, k_password, QString());
+    QVERIFY(errors.wait(15000));
+    QCOMPARE(errors.at(0).at(0).value<ERROR_TYPE_CODE>(), ERROR_XML_STREAM);
+    QCOMPARE(connected.count(), 0);
+    QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("<auth")), 0);
+}
+
+QTEST_GUILESS_MAIN(TestLogin)
+#include "tst_login.moc"
