@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QStringList>
+
+// One run of the real inbandreg program. The test's event loop keeps turning
+// while it runs, so fixtures on that loop (a proxy, a silent server) work.
+struct ToolRun
+{
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    bool finished = false;
+    QString output; // standard output and standard error, merged
+    qint64 elapsedMs = 0;
+
+    QStringList lines() const { return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    QString lastLine() const { return lines().value(lines().size() - 1); }
+
+    static QString program() { return QStringLiteral(ORVANE_BIN_DIR "/inbandreg"); }
+
+    static ToolRun run(const QStringList &args, const QProcessEnvironment &env,
+                       int timeoutMs = 60000)
+    {
+        ToolRun result;
+        qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+        QElapsedTimer clock;
+        clock.start();
+        process.start(program(), args);
+        result.finished = finished.wait(timeoutMs);
+        result.elapsedMs = clock.elapsed();
+        if (!result.finished) {
+            process.kill();
+            process.waitForFinished();
+        }
+        result.exitCode = process.exitCode();
+        result.exitStatus = process.exitStatus();
+        result.output = QString::fromUtf8(process.readAll());
+        return result;
+    }
+};

@@ -1,0 +1,248 @@
+#include <QtTest>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "RecordingProxy.h"
+#include "ServiceStack.h"
+#include "ToolRun.h"
+#include "bcp_xmpp.h"
+
+// The three account operations of the real program against a private
+// Prosody with STARTTLS and a certificate of the stack's own authority.
+class TestAccountOperations : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void registerNewThenAgain();
+    void authenticate_data();
+    void authenticate();
+    void changePassword();
+    void changePasswordWithWrongOldPassword();
+    void untrustedCertificateSendsNothing();
+    void registrationNeverCrossesInTheClear();
+    void emptyEmailIsSent();
+    void silentServerFailsWithinTimeOut();
+    void backgroundRegistration();
+
+private:
+    ToolRun tool(const QStringList &args, const QProcessEnvironment &env);
+    ToolRun tool(const QStringList &args) { return tool(args, m_stack.processEnvironment()); }
+    QString jid(const QString &user) const { return user + QLatin1Char('@') + m_stack.domain(); }
+
+    ServiceStack m_stack;
+    // Every password handed to the tool; none may show up in its output.
+    QStringList m_secrets;
+};
+
+static const QString k_server = QStringLiteral("127.0.0.1");
+
+void TestAccountOperations::initTestCase()
+{
+    QVERIFY2(m_stack.start(), qPrintable(m_stack.errorString()));
+}
+
+ToolRun TestAccountOperations::tool(const QStringList &args, const QProcessEnvironment &base)
+{
+    QProcessEnvironment env = base;
+    // Loudmouth's own stanza dump would print passwords; it must stay quiet.
+    env.insert(QStringLiteral("LM_DEBUG"), QStringLiteral("net"));
+    const ToolRun run = ToolRun::run(args, env);
+    [&] {
+        QVERIFY2(run.finished, qPrintable(run.output));
+        QCOMPARE(run.exitStatus, QProcess::NormalExit);
+        for (const QString &secret : qAsConst(m_secrets))
+            QVERIFY2(!run.output.contains(secret), qPrintable(run.output));
+    }();
+    return run;
+}
+
+void TestAccountOperations::registerNewThenAgain()
+{
+    const QString password = QStringLiteral("Reg-pw-41x");
+    m_secrets << password;
+    const QStringList args{"-r", k_server, jid("newuser"), password, "new@example.org", "viewer"};
+
+    ToolRun run = tool(args);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.lines().contains(QStringLiteral("Succeeded in register account 'newuser@127.0.0.1'")));
+    QCOMPARE(run.lastLine(), QStringLiteral("SUCCEED"));
+    QVERIFY(run.lines().contains(
+        QStringLiteral("server:127.0.0.1,username:%1,password:******,email:new@example.org,resource:viewer")
+            .arg(jid("newuser"))));
+
+    run = tool(args);
+    QCOMPARE(run.exitCode, 255);
+    QVERIFY2(run.lines().contains(QStringLiteral("Failed to register account 'newuser@127.0.0.1' due to: "
+                                                 "The requested username already exists.")),
+             qPrintable(run.output));
+    QCOMPARE(run.lastLine(), QStringLiteral("FAILED"));
+
+    // The first registration made a working account.
+    QCOMPARE(tool({"-a", k_server, jid("newuser"), password, "useragent"}).exitCode, 0);
+}
+
+void TestAccountOperations::authenticate_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("failureLine");
+
+    QTest::newRow("right password") << QStringLiteral("Cam-pw-8812") << 0 << QString();
+    QTest::newRow("wrong password") << QStringLiteral("Cam-pw-8813") << 255
+                                    << QStringLiteral("Failed to authenticate: ");
+}
+
+void TestAccountOperations::authenticate()
+{
+    QFETCH(QString, password);
+    QFETCH(int, exitCode);
+    QFETCH(QString, failureLine);
+    QVERIFY(m_stack.addUser(QStringLiteral("123456"), QStringLiteral("Cam-pw-8812")));
+    m_secrets << QStringLiteral("Cam-pw-8812") << QStringLiteral("Cam-pw-8813");
+
+    const ToolRun run = tool({"-a", k_server, jid("123456"), password, "useragent"});
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.lastLine(), exitCode == 0 ? QStringLiteral("SUCCEED") : QStringLiteral("FAILED"));
+    // The test of a name and password prints no registration lines.
+    QVERIFY(!run.output.contains(QStringLiteral("Registering account")));
+    if (!failureLine.isEmpty())
+        QVERIFY2(run.output.contains(failureLine), qPrintable(run.output));
+}
+
+void TestAccountOperations::changePassword()
+{
+    const QString oldPassword = QStringLiteral("Old-pw-3301");
+    const QString newPassword = QStringLiteral("New-pw-3302");
+    m_secrets << oldPassword << newPassword;
+    QVERIFY(m_stack.addUser(QStringLiteral("changer"), oldPassword));
+
+    ToolRun run = tool({"-p", k_server, jid("changer"), oldPassword, newPassword, "viewer"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.lines().contains(
+        QStringLiteral("server:127.0.0.1,username:%1,old password:******, new password:******,resource:viewer")
+            .arg(jid("changer"))));
+    QVERIFY(!run.output.contains(QStringLiteral("Failed")));
+
+    QCOMPARE(tool({"-a", k_server, jid("changer"), oldPassword, "x"}).exitCode, 255);
+    QCOMPARE(tool({"-a", k_server, jid("changer"), newPassword, "x"}).exitCode, 0);
+}
+
+void TestAccountOperations::changePasswordWithWrongOldPassword()
+{
+    const QString password = QStringLiteral("Keep-pw-5501");
+    m_secrets << password << QStringLiteral("Wrong-pw-5502") << QStringLiteral("New-pw-5503");
+    QVERIFY(m_stack.addUser(QStringLiteral("keeper"), password));
+
+    const ToolRun run = tool({"-p", k_server, jid("keeper"), "Wrong-pw-5502", "New-pw-5503", "viewer"});
+    QCOMPARE(run.exitCode, 255);
+    const QStringList lines = run.lines();
+    const int authLine = lines.indexOf(QRegularExpression(QStringLiteral("^Failed to authenticate: .+")));
+    QVERIFY2(authLine >= 0, qPrintable(run.output));
+    // The request still went out and the server answered it: an account of
+    // that name exists, and this stream is not logged in to it.
+    QVERIFY2(lines.indexOf(QStringLiteral("Failed to register account 'keeper@127.0.0.1' due to: "
+                                          "The requested username already exists."))
+                 > authLine,
+             qPrintable(run.output));
+
+    QCOMPARE(tool({"-a", k_server, jid("keeper"), password, "x"}).exitCode, 0);
+}
+
+void TestAccountOperations::untrustedCertificateSendsNothing()
+{
+    const QString password = QStringLiteral("Untr-pw-7701");
+    m_secrets << password;
+    QProcessEnvironment untrusted = m_stack.processEnvironment();
+    untrusted.insert(QStringLiteral("ORVANE_CA_FILE"), m_stack.untrustedCaFile());
+
+    ToolRun run = tool({"-r", k_server, jid("wary"), password, "", "viewer"}, untrusted);
+    QCOMPARE(run.exitCode, 255);
+    QVERIFY2(run.lines().contains(QStringLiteral("Failed to open: the server certificate is not signed "
+                                                 "by a trusted authority, connection refused")),
+             qPrintable(run.output));
+
+    run = tool({"-a", k_server, jid("wary"), password, "useragent"}, untrusted);
+    QCOMPARE(run.exitCode, 255);
+    QVERIFY(run.output.contains(QStringLiteral("Failed to open: ")));
+
+    // Nothing reached the server: the name is still free.
+    QCOMPARE(tool({"-r", k_server, jid("wary"), password, "", "viewer"}).exitCode, 0);
+}
+
+void TestAccountOperations::registrationNeverCrossesInTheClear()
+{
+    RecordingProxy proxy(m_stack.xmppPort());
+    QVERIFY(proxy.listen());
+    QProcessEnvironment env = m_stack.processEnvironment();
+    env.insert(QStringLiteral("ORVANE_XMPP_PORT"), QString::number(proxy.port()));
+    const QString password = QStringLiteral("Wire-pw-9911");
+    m_secrets << password;
+
+    const ToolRun run = tool({"-r", k_server, jid("wired"), password, "w@example.org", "viewer"}, env);
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray wire = proxy.clientBytes();
+    QVERIFY(wire.contains("<starttls"));
+    QVERIFY(!wire.contains("jabber:iq:register"));
+    QVERIFY(!wire.contains(password.toUtf8()));
+}
+
+void TestAccountOperations::emptyEmailIsSent()
+{
+    // Only a server without TLS lets the request be read on the wire; the
+    // tool registers in the clear only where no STARTTLS is offered.
+    ServiceStack::Options options;
+    options.tls = false;
+    ServiceStack plain(options);
+    QVERIFY2(plain.start(), qPrintable(plain.errorString()));
+    RecordingProxy proxy(plain.xmppPort());
+    QVERIFY(proxy.listen());
+    QProcessEnvironment env = plain.processEnvironment();
+    env.insert(QStringLiteral("ORVANE_XMPP_PORT"), QString::number(proxy.port()));
+
+    m_secrets << QStringLiteral("Plain-pw-1");
+    const ToolRun run = tool({"-r", k_server, "plainuser@" + plain.domain(), "Plain-pw-1", "", "viewer"}, env);
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray wire = proxy.clientBytes();
+    QVERIFY2(QRegularExpression(QStringLiteral(
+                 "<query xmlns=\"jabber:iq:register\"><username>plainuser</username>"
+                 "<password>Plain-pw-1</password>(<email></email>|<email/>)</query>"))
+                 .match(QString::fromUtf8(wire))
+                 .hasMatch(),
+             wire.constData());
+}
+
+void TestAccountOperations::silentServerFailsWithinTimeOut()
+{
+    // Accepts the connection and never says a word.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    QProcessEnvironment env = m_stack.processEnvironment();
+    env.insert(QStringLiteral("ORVANE_XMPP_PORT"), QString::number(silent.serverPort()));
+    m_secrets << QStringLiteral("Silent-pw-1");
+
+    const ToolRun run = tool({"-a", k_server, jid("nobody"), "Silent-pw-1", "useragent"}, env);
+    QCOMPARE(run.exitCode, 255);
+    QCOMPARE(run.lastLine(), QStringLiteral("FAILED"));
+    QVERIFY2(run.output.contains(QStringLiteral("within 20 s")), qPrintable(run.output));
+    QVERIFY(silent.hasPendingConnections());
+    QVERIFY2(run.elapsedMs < 30000, qPrintable(QString::number(run.elapsedMs)));
+}
+
+void TestAccountOperations::backgroundRegistration()
+{
+    m_stack.exportToEnvironment();
+    const QByteArray user = jid(QStringLiteral("background")).toUtf8();
+    m_secrets << QStringLiteral("Bg-pw-2201");
+
+    QVERIFY(bcp_is_registering()); // no registration has succeeded yet
+    QCOMPARE(bcp_register_xmpp("127.0.0.1", "no-at-sign", "Bg-pw-2201", "", "viewer"), 0);
+    QCOMPARE(bcp_register_xmpp("127.0.0.1", user.constData(), "Bg-pw-2201", "", "viewer"), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!bcp_is_registering(), 30000);
+
+    QCOMPARE(tool({"-a", k_server, QString::fromUtf8(user), "Bg-pw-2201", "x"}).exitCode, 0);
+}
+
+QTEST_GUILESS_MAIN(TestAccountOperations)
+#include "tst_accountoperations.moc"
