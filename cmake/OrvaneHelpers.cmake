@@ -9,8 +9,9 @@ function(orvane_add_test name)
   if(NOT T_SOURCES)
     set(T_SOURCES ${name}.cpp)
   endif()
+  # Tests sit next to the programs: the application directory of a test is
+  # then the viewer's, with language/ and inbandreg beside it.
   add_executable(${name} ${T_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   target_compile_definitions(${name} PRIVATE
     ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -1,0 +1,125 @@
+// Start-up mechanics: the language file, translation lookup, the outer
+// frame and the main window it rebuilds at every log-out.
+#include "BackgroundFrame.h"
+#include "Language.h"
+#include "Main_Window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void firstRunIsEnglishAndWritesNothing();
+    void choosingChineseWritesAndLoads();
+    void negativeIndexChangesNothing();
+    void frameShape();
+    void logoutRebuildsMainWindow();
+
+private:
+    QTemporaryDir *m_workDir = nullptr;
+    QString m_oldDir;
+};
+
+void TestShell::init()
+{
+    // lang.txt lives in the working directory, not next to the program.
+    m_oldDir = QDir::currentPath();
+    m_workDir = new QTemporaryDir;
+    QVERIFY(QDir::setCurrent(m_workDir->path()));
+    qunsetenv("ORVANE_DEMO_ACCOUNT");
+}
+
+void TestShell::cleanup()
+{
+    QDir::setCurrent(m_oldDir);
+    delete m_workDir;
+    m_workDir = nullptr;
+}
+
+void TestShell::firstRunIsEnglishAndWritesNothing()
+{
+    QCOMPARE(Language::currentBaseName(), QStringLiteral("lang_en"));
+    BackgroundFrame frame;
+    auto *login = frame.mainWindow()->findChild<QPushButton *>(QStringLiteral("loginButton"));
+    QVERIFY(login);
+    QCOMPARE(login->text(), QStringLiteral("Login"));
+    QVERIFY(!QFile::exists(QStringLiteral("lang.txt")));
+}
+
+void TestShell::choosingChineseWritesAndLoads()
+{
+    {
+        BackgroundFrame frame;
+        frame.mainWindow()->on_language_setting(1);
+        QFile file(QStringLiteral("lang.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("lang_zh_cn\n"));
+        // The running window switches at once.
+        auto *login = frame.mainWindow()->findChild<QPushButton *>(QStringLiteral("loginButton"));
+        QTRY_COMPARE(login->text(), QString::fromUtf8("登录"));
+    }
+    // A new frame reads the choice and loads language/lang_zh_cn.qm from the
+    // application directory, wherever it was started from.
+    QVERIFY(QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/language/lang_zh_cn.qm")));
+    BackgroundFrame frame;
+    auto *login = frame.mainWindow()->findChild<QPushButton *>(QStringLiteral("loginButton"));
+    QCOMPARE(login->text(), QString::fromUtf8("登录"));
+
+    frame.mainWindow()->on_language_setting(0);
+    QFile file(QStringLiteral("lang.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("lang_en\n"));
+    QTRY_COMPARE(login->text(), QStringLiteral("Login"));
+}
+
+void TestShell::negativeIndexChangesNothing()
+{
+    QVERIFY(Language::choose(-1).isEmpty());
+    QVERIFY(!QFile::exists(QStringLiteral("lang.txt")));
+    QCOMPARE(Language::choose(7), QStringLiteral("lang_en"));
+    QVERIFY(Language::choose(-3).isEmpty());
+    QFile file(QStringLiteral("lang.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("lang_en\n"));
+}
+
+void TestShell::frameShape()
+{
+    BackgroundFrame frame;
+    QCOMPARE(frame.windowTitle(), QStringLiteral("Orvane"));
+    QVERIFY(frame.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(!(frame.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(frame.size(), QSize(720, 515));
+    frame.resize(722, 517);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QCOMPARE(frame.mainWindow()->size(), QSize(722, 517));
+}
+
+void TestShell::logoutRebuildsMainWindow()
+{
+    BackgroundFrame frame;
+    frame.resize(722, 517);
+    QPointer<Main_Window> old = frame.mainWindow();
+    QVERIFY(old);
+    emit old->view_logout();
+    // Not at once: the old window outlives the signal that asked for it.
+    QVERIFY(old);
+    QCOMPARE(frame.mainWindow(), old.data());
+    QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 2000);
+    QVERIFY(frame.mainWindow());
+    QCOMPARE(frame.mainWindow()->size(), QSize(722, 517));
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
