@@ -414,7 +414,6 @@ int DecoderContext::startRecord(const QString &path)
     }
     m_recorder->setVideo(1280, 720, 15);
     m_recorder->setAudio(1);
-    m_clockReset = true;
     m_recording = true;
     return 0;
 }
@@ -425,34 +424,12 @@ void DecoderContext::stopRecord()
     m_recorder->close();
 }
 
-void DecoderContext::applyClockReset()
-{
-    if (m_clockReset.exchange(false)) {
-        m_audioClock = 0;
-        m_lastVideoTs = 0;
-        m_recordBase = 0;
-        m_haveRecordBase = false;
-    }
-}
-
 void DecoderContext::recordVideo(const char *data, int length, bool keyFrame, qint64 timestampMs)
 {
     if (!m_recording)
         return;
-    applyClockReset();
-    // A gap of more than a second is cut out of the recording's timeline. The
-    // base is marked as set by a flag of its own: a stream whose clock starts
-    // at 0 would otherwise take a new base on its second packet.
-    if (std::llabs(timestampMs - m_lastVideoTs) > k_maxRecordGapMs && m_haveRecordBase)
-        m_recordBase += timestampMs - m_lastVideoTs;
-    if (!m_haveRecordBase) {
-        m_recordBase = timestampMs;
-        m_haveRecordBase = true;
-    }
-    m_lastVideoTs = timestampMs;
-    const qint64 time = timestampMs - m_recordBase;
     if (!m_annexB) {
-        m_recorder->writeVideo(data, length, keyFrame, time);
+        m_recorder->recordVideo(data, length, keyFrame, timestampMs);
         return;
     }
     // Demuxer mode: the packet being handled is m_packet.
@@ -463,8 +440,8 @@ void DecoderContext::recordVideo(const char *data, int length, bool keyFrame, qi
         return;
     }
     while (av_bsf_receive_packet(m_annexB, m_recordPacket) == 0) {
-        m_recorder->writeVideo(reinterpret_cast<const char *>(m_recordPacket->data), m_recordPacket->size,
-                               keyFrame, time);
+        m_recorder->recordVideo(reinterpret_cast<const char *>(m_recordPacket->data), m_recordPacket->size,
+                                keyFrame, timestampMs);
         av_packet_unref(m_recordPacket);
     }
 }
@@ -473,7 +450,5 @@ void DecoderContext::recordAudio(const char *data, int length)
 {
     if (!m_recording)
         return;
-    applyClockReset();
-    m_recorder->writeAudio(data, length, m_audioClock);
-    m_audioClock += 100;
+    m_recorder->recordAudio(data, length);
 }

@@ -23,8 +23,8 @@ struct YuvPicture;
 
 // The codecs, the demuxer and the recorder of one decoder thread. Everything
 // here runs on the decoder thread, except startRecord()/stopRecord(), which
-// the player calls from its thread (the recorder guards itself; the recording
-// clocks are reset by the decoder thread when it sees m_clockReset).
+// the player calls from its thread (the recorder guards itself and keeps the
+// recording's timeline: gap removal and the audio clock).
 class DecoderContext
 {
 public:
@@ -32,7 +32,6 @@ public:
     enum AudioKind { OwnCodec = 0, Amr = 1, G726 = 2 };
     static constexpr int k_samplesCapacity = 288000; // bytes of decoded sound per packet
     static constexpr int k_pcmBlock = 320; // bytes: 160 samples, one preprocessor run
-    static constexpr int k_maxRecordGapMs = 1000;
 
     DecoderContext();
     ~DecoderContext();
@@ -76,7 +75,6 @@ private:
     bool openFixedAudioDecoders();
     bool appendDecoded(AVCodecContext *context, const char *data, int length);
     bool appendFrameSamples(const AVFrame *frame);
-    void applyClockReset();
 
     // Demuxer and codecs (decoder thread).
     AVFormatContext *m_formatContext = nullptr;
@@ -103,9 +101,4 @@ private:
     // Recording.
     std::unique_ptr<QMkv> m_recorder; // guards itself
     std::atomic<bool> m_recording { false }; // set by the player's thread
-    std::atomic<bool> m_clockReset { false }; // set by startRecord, cleared by the decoder thread
-    qint64 m_audioClock = 0; // decoder thread
-    qint64 m_lastVideoTs = 0; // decoder thread
-    qint64 m_recordBase = 0; // decoder thread
-    bool m_haveRecordBase = false; // decoder thread
 };
