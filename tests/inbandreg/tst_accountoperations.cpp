@@ -22,7 +22,7 @@ private slots:
     void changePasswordWithWrongOldPassword();
     void untrustedCertificateSendsNothing();
     void registrationNeverCrossesInTheClear();
-    void emptyEmailIsSent();
+    void serverWithoutTls();
     void silentServerFailsWithinTimeOut();
     void backgroundRegistration();
 
@@ -188,7 +188,7 @@ void TestAccountOperations::registrationNeverCrossesInTheClear()
     QVERIFY(!wire.contains(password.toUtf8()));
 }
 
-void TestAccountOperations::emptyEmailIsSent()
+void TestAccountOperations::serverWithoutTls()
 {
     // Only a server without TLS lets the request be read on the wire; the
     // tool registers in the clear only where no STARTTLS is offered.
@@ -211,6 +211,14 @@ void TestAccountOperations::emptyEmailIsSent()
                  .match(QString::fromUtf8(wire))
                  .hasMatch(),
              wire.constData());
+
+    // Without TLS this server offers only SCRAM, which Loudmouth lacks: the
+    // login fails at once instead of waiting out the time-out.
+    const ToolRun login = tool({"-a", k_server, "plainuser@" + plain.domain(), "Plain-pw-1", "x"}, env);
+    QCOMPARE(login.exitCode, 255);
+    QVERIFY2(login.output.contains(QStringLiteral("Failed to authenticate: the server offers no login method")),
+             qPrintable(login.output));
+    QVERIFY(login.elapsedMs < 10000);
 }
 
 void TestAccountOperations::silentServerFailsWithinTimeOut()

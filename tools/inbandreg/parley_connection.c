@@ -20,6 +20,8 @@ struct ParleyConnection {
     gboolean step_ok;
     guint features_count;      /* stream:features seen, one per stream (re)start */
     gboolean starttls_offered; /* in the latest stream:features */
+    gboolean login_possible;   /* the latest stream:features offer a SASL
+                                  mechanism Loudmouth has, or no SASL at all */
     gboolean disconnected;
     gboolean certificate_rejected;
     LmSSLStatus certificate_status;
@@ -108,6 +110,22 @@ static void parley_disconnect_cb(LmConnection *connection, LmDisconnectReason re
     pc->disconnected = TRUE;
 }
 
+/* Loudmouth's SASL knows PLAIN and DIGEST-MD5 only. Offered none of them
+ * (a server that allows only SCRAM, e.g. without TLS) it never ends the
+ * login, so the tool says so at once instead of waiting out the time-out. */
+static gboolean parley_offers_known_mechanism(LmMessageNode *features)
+{
+    LmMessageNode *mechanisms = lm_message_node_get_child(features, "mechanisms");
+    if (mechanisms == NULL)
+        return TRUE;
+    for (LmMessageNode *node = mechanisms->children; node != NULL; node = node->next) {
+        const gchar *name = lm_message_node_get_value(node);
+        if (g_strcmp0(name, "PLAIN") == 0 || g_strcmp0(name, "DIGEST-MD5") == 0)
+            return TRUE;
+    }
+    return FALSE;
+}
+
 static LmHandlerResult parley_features_cb(LmMessageHandler *handler, LmConnection *connection,
                                           LmMessage *message, gpointer data)
 {
@@ -116,6 +134,7 @@ static LmHandlerResult parley_features_cb(LmMessageHandler *handler, LmConnectio
     ParleyConnection *pc = data;
     pc->features_count++;
     pc->starttls_offered = lm_message_node_get_child(message->node, "starttls") != NULL;
+    pc->login_possible = parley_offers_known_mechanism(message->node);
     /* Loudmouth keeps the features for its own SASL step. */
     return LM_HANDLER_RESULT_ALLOW_MORE_HANDLERS;
 }
@@ -357,6 +376,11 @@ gboolean parley_connection_authenticate(ParleyConnection *pc, const gchar *usern
                                         GError **error)
 {
     GError *lm_error = NULL;
+    if (lm_connection_is_open(pc->connection) && !pc->login_possible) {
+        g_set_error(error, PARLEY_CONNECTION_ERROR, PARLEY_CONNECTION_ERROR_NOT_AUTHORIZED,
+                    "the server offers no login method this tool supports");
+        return FALSE;
+    }
     parley_start_step(pc);
     if (!lm_connection_authenticate(pc->connection, username, password, resource,
                                     parley_result_cb, pc, NULL, &lm_error)) {
