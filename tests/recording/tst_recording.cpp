@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -81,6 +82,7 @@ private slots:
     void timesStrictlyIncrease();
     void waitsForParameterSets();
     void unwritablePathFails();
+    void garbagePacketsAreRefusedSafely();
     void killedRecordingStillPlays();
 
 private:
@@ -278,6 +280,57 @@ void TestRecording::unwritablePathFails()
     QCOMPARE(recorder.open(m_dir.filePath("missing/dir/x.mkv")), -1);
     QVERIFY(!recorder.isOpen());
     QVERIFY(!recorder.recordVideo("\0\0\0\1\x67", 5, true, 0));
+}
+
+// Packets come from the network: random bytes, stray start codes and cut
+// parameter sets must neither crash the recorder nor spoil the file.
+void TestRecording::garbagePacketsAreRefusedSafely()
+{
+    VideoOptions options;
+    options.frames = 20;
+    const auto video = encodeH264(options);
+    const QString path = m_dir.filePath("garbage.mkv");
+    QMkv recorder;
+    QVERIFY(openRecorder(recorder, path));
+    QRandomGenerator random(42);
+    auto garbage = [&random]() {
+        QByteArray bytes(int(random.bounded(1, 600)), Qt::Uninitialized);
+        for (auto &b : bytes)
+            b = char(random.bounded(256));
+        // Start codes in front of SPS/PPS headers followed by noise.
+        for (int at = 0; at + 5 < bytes.size(); at += int(random.bounded(4, 80))) {
+            bytes.replace(at, 5, QByteArray::fromHex("00000001").append(char(random.bounded(2) ? 0x67 : 0x68)));
+        }
+        return bytes;
+    };
+    // Cut packets and bad lengths before the first whole one.
+    const QByteArray first = video.first().data;
+    for (int cut = 1; cut < 48 && cut < first.size(); ++cut)
+        recorder.writeVideo(first.constData(), cut, true, 0);
+    QVERIFY(!recorder.writeVideo(nullptr, 10, true, 0));
+    QVERIFY(!recorder.writeVideo(first.constData(), -1, true, 0));
+    recorder.close();
+    bool ok = false;
+
+    // Once started, garbage packets are written like any other (the camera's
+    // data is not ours to judge), and nothing crashes.
+    QVERIFY(openRecorder(recorder, path));
+    recordStream(recorder, video, {});
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray g = garbage();
+        recorder.recordVideo(g.constData(), g.size(), false, 2000 + i * 66);
+    }
+    recorder.close();
+    const auto packets = probePackets(path, &ok);
+    QVERIFY(ok);
+    QVERIFY(times(packets, "video").size() >= 20);
+
+    int w = 0, h = 0;
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray sps = garbage();
+        sps[0] = 0x67;
+        MediaPackager::spsPictureSize(sps, &w, &h);
+    }
 }
 
 // A recording process killed with SIGKILL leaves a file that decodes without
