@@ -102,10 +102,10 @@ void PacketAssembler::compact()
     }
 }
 
-// Skips bytes from the front until the magic stands at magicOffset. Logs the
-// two resynchronisation lines once per lost head, even when the search spans
-// several receives. Returns false when the held bytes ran out first (a tail
-// that might still begin a head is kept).
+// Skips bytes from the front until the magic stands at magicOffset. The two
+// resynchronisation lines appear once per lost head, even when the search
+// spans several receives. Returns false when the held bytes ran out first (a
+// tail that might still begin a head is kept).
 bool PacketAssembler::resyncTo(int magicOffset, bool stamped)
 {
     if (!m_resyncing) {
@@ -121,11 +121,16 @@ bool PacketAssembler::resyncTo(int magicOffset, bool stamped)
             break;
     }
     m_pos = at;
-    if (m_pos + magicOffset + width > m_fill)
-        return false;
-    m_resyncing = false;
-    qDebug(stamped ? "sync StampedPacket Head again" : "sync Net_Packet Head again");
-    return true;
+    return m_pos + magicOffset + width <= m_fill;
+}
+
+// A head with its magic stands at the front: ends a running search.
+void PacketAssembler::noteInSync(bool stamped)
+{
+    if (m_resyncing) {
+        m_resyncing = false;
+        qDebug(stamped ? "sync StampedPacket Head again" : "sync Net_Packet Head again");
+    }
 }
 
 void PacketAssembler::processNetPacket()
@@ -138,6 +143,7 @@ void PacketAssembler::processNetPacket()
                 return;
             continue;
         }
+        noteInSync(false);
         const quint32 index = u32At(head);
         const int length = u16At(head + 4);
         if (m_fill - m_pos < k_netHead + length)
@@ -170,6 +176,7 @@ void PacketAssembler::processStampedPacket()
                 return;
             continue;
         }
+        noteInSync(true);
         if (quint32(m_fill - m_pos) < k_stampedHead + length)
             return;
         {

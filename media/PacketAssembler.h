@@ -62,6 +62,7 @@ private:
     void processStampedPacket();
     void compact();
     bool resyncTo(int magicOffset, bool stamped);
+    void noteInSync(bool stamped);
 
     StreamRing *m_ring; // shared with the other receiver and the decoder; not owned
     std::unique_ptr<char[]> m_buffer;

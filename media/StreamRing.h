@@ -53,7 +53,13 @@ public:
     quint32 expectedIndex() const { return m_expectedIndex; }
     void setExpectedIndex(quint32 index) { m_expectedIndex = index; }
 
-    void setBufferingMode(bool on) { m_bufferingMode = on; }
+    // Called before decoding starts; in buffering mode nothing is delivered
+    // until the start threshold is passed.
+    void setBufferingMode(bool on)
+    {
+        m_bufferingMode = on;
+        m_ready = !on;
+    }
     bool bufferingMode() const { return m_bufferingMode; }
     bool isReady() const { return m_ready; }
 

@@ -1,0 +1,114 @@
+// The receivers over real sockets on 127.0.0.1: the request, any reply head
+// skipped, the LAN stream, and quitting without waiting on a blocked receive.
+#include "MediaStreams.h"
+#include "StreamReceiver.h"
+#include "StreamRing.h"
+#include "UpnpStream.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+using namespace MediaStreams;
+
+namespace {
+
+QByteArray drain(StreamRing &ring)
+{
+    QByteArray out(ring.used(), '\0');
+    out.resize(ring.read(out.data(), out.size()));
+    return out;
+}
+
+} // namespace
+
+class tst_StreamReceiver : public QObject
+{
+    Q_OBJECT
+private slots:
+    void requestAndReplyHead_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("200") << QByteArray("HTTP/1.0 200 OK\r\n\r\n");
+        QTest::newRow("404 with fields") << QByteArray("HTTP/1.1 404 Not Found\r\nServer: x\r\nA: b\r\n\r\n");
+        QTest::newRow("long head") << QByteArray("HTTP/1.0 200 OK\r\nX-Pad: " + QByteArray(5000, 'p') + "\r\n\r\n");
+        QTest::newRow("bare CR LF CR LF") << QByteArray("\r\n\r\n");
+    }
+    void requestAndReplyHead()
+    {
+        QFETCH(QByteArray, head);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        StreamRing ring;
+        StreamReceiver receiver(&ring, QStringLiteral("127.0.0.1"), server.serverPort(), QStringLiteral("/xxx.mkv"));
+        receiver.start();
+        QTRY_VERIFY(server.hasPendingConnections());
+        QTcpSocket *peer = server.nextPendingConnection();
+        const QByteArray expectedRequest("GET /xxx.mkv HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: STREAMIO 1.0\r\n\r\n");
+        QTRY_COMPARE(peer->bytesAvailable(), qint64(expectedRequest.size()));
+        QCOMPARE(peer->readAll(), expectedRequest);
+        const QByteArray body = netPacket(1, QByteArray(100, 'a')) + netPacket(2, QByteArray(50, 'b'));
+        peer->write(head + body);
+        peer->flush();
+        QTRY_COMPARE(ring.used(), 150);
+        QCOMPARE(drain(ring), QByteArray(100, 'a') + QByteArray(50, 'b'));
+        peer->close();
+        QVERIFY(receiver.wait(5000));
+    }
+
+    void quitDoesNotWaitOnBlockedReceive()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        StreamRing ring;
+        StreamReceiver receiver(&ring, QStringLiteral("127.0.0.1"), server.serverPort(), QStringLiteral("a"));
+        receiver.start();
+        QTRY_VERIFY(server.hasPendingConnections());
+        QTcpSocket *peer = server.nextPendingConnection();
+        peer->write("HTTP/1.0 200 OK\r\n\r\n");
+        peer->flush();
+        QTest::qWait(50); // the receiver now blocks in a receive: the peer sends nothing
+        QElapsedTimer timer;
+        timer.start();
+        receiver.requestQuit();
+        QVERIFY(receiver.wait(2000));
+        QVERIFY(timer.elapsed() < 1000);
+    }
+
+    void lanStream()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        StreamRing ring;
+        UpnpStream bad(&ring, QStringLiteral("127.0.0.1"));
+        QCOMPARE(bad.port(), 0);
+        UpnpStream stream(&ring, QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+        // open() connects and takes the first bytes before returning: send
+        // them as soon as the connection is there.
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *peer = server.nextPendingConnection();
+            peer->write(stampedPacket(QByteArray(300, 's')));
+            peer->flush();
+        });
+        int opened = -2;
+        QThread *opener = QThread::create([&] { opened = stream.open(); });
+        opener->start();
+        QTRY_VERIFY(opener->isFinished());
+        delete opener;
+        QCOMPARE(opened, 0);
+        QTRY_COMPARE(ring.used(), 300);
+        stream.requestQuit();
+        QVERIFY(stream.wait(2000));
+    }
+
+    void lanStreamRefusesNames()
+    {
+        StreamRing ring;
+        UpnpStream stream(&ring, QStringLiteral("localhost:1"));
+        QCOMPARE(stream.open(), -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_StreamReceiver)
+#include "tst_streamreceiver.moc"
