@@ -51,12 +51,21 @@ private slots:
     void serverWithoutTlsRefused();
 
 private:
+    // Starts the stack with the camera account and points the viewer's
+    // settings (server, domain, port, CA) at it.
     bool startStack(ServiceStack &stack)
     {
         if (!stack.start() || !stack.addUser(k_camera, k_password))
             return false;
         stack.exportToEnvironment();
         return true;
+    }
+
+    static bool signIn(OxaClient &client, const QString &resource = QString())
+    {
+        QSignalSpy connected(&client, &OxaClient::OnConnected);
+        client.login(k_camera, k_password, resource);
+        return connected.wait(15000);
     }
 };
 
@@ -104,8 +113,6 @@ void TestLogin::wrongPassword()
 {
     ServiceStack stack;
     QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
-    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
-    qputenv("ORVANE_SERVICE_DOMAIN", stack.domain().toUtf8());
 
     OxaClient client;
     QSignalSpy errors(&client, &OxaClient::OnError);
@@ -139,16 +146,12 @@ void TestLogin::frozenServerTimesOut()
 {
     ServiceStack stack;
     QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
-    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
-    qputenv("ORVANE_SERVICE_DOMAIN", stack.domain().toUtf8());
 
     OxaClient client;
     // The answer must be due before the next ping, as with the real 30 s / 20 s.
     client.setKeepAlive(3, 2);
-    QSignalSpy connected(&client, &OxaClient::OnConnected);
     QSignalSpy errors(&client, &OxaClient::OnError);
-    client.login(k_camera, k_password, QString());
-    QVERIFY(connected.wait(15000));
+    QVERIFY(signIn(client));
 
     const qint64 pid = stack.prosodyPid();
     QVERIFY(pid > 0);
@@ -164,15 +167,11 @@ void TestLogin::serverShutdownMidSession()
 {
     ServiceStack stack;
     QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
-    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
-    qputenv("ORVANE_SERVICE_DOMAIN", stack.domain().toUtf8());
 
     OxaClient client;
-    QSignalSpy connected(&client, &OxaClient::OnConnected);
     QSignalSpy errors(&client, &OxaClient::OnError);
     QSignalSpy disconnected(&client, &OxaClient::OnDisconnected);
-    client.login(k_camera, k_password, QString());
-    QVERIFY(connected.wait(15000));
+    QVERIFY(signIn(client));
 
     ::kill(pid_t(stack.prosodyPid()), SIGTERM);   // a graceful shutdown closes streams with an error
     QVERIFY(errors.wait(15000));
@@ -185,22 +184,16 @@ void TestLogin::logoutSendsUnavailable()
 {
     ServiceStack stack;
     QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
-    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
-    qputenv("ORVANE_SERVICE_DOMAIN", stack.domain().toUtf8());
 
     // Another resource of the same account watches the viewer's presence.
     OxaClient observer;
-    QSignalSpy observerUp(&observer, &OxaClient::OnConnected);
-    observer.login(k_camera, k_password, QStringLiteral("useragent"));
-    QVERIFY(observerUp.wait(15000));
+    QVERIFY(signIn(observer, QStringLiteral("useragent")));
     QList<QXmppPresence> presences;
     connect(observer.xmppClient(), &QXmppClient::presenceReceived, this,
             [&](const QXmppPresence &p) { presences << p; });
 
     OxaClient client;
-    QSignalSpy connected(&client, &OxaClient::OnConnected);
-    client.login(k_camera, k_password, QStringLiteral("viewer_7"));
-    QVERIFY(connected.wait(15000));
+    QVERIFY(signIn(client, QStringLiteral("viewer_7")));
 
     auto sawFromViewer = [&](QXmppPresence::Type type) {
         for (const QXmppPresence &p : qAsConst(presences)) {
@@ -219,8 +212,6 @@ void TestLogin::untrustedCertificateRefusedOnce()
 {
     ServiceStack stack;
     QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
-    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
-    qputenv("ORVANE_SERVICE_DOMAIN", stack.domain().toUtf8());
     qputenv("ORVANE_CA_FILE", stack.untrustedCaFile().toUtf8());
 
     OxaClient client;
@@ -239,9 +230,7 @@ void TestLogin::untrustedCertificateRefusedOnce()
     // Trusting the stack's own CA lets the same login through.
     qputenv("ORVANE_CA_FILE", stack.caFile().toUtf8());
     OxaClient trusted;
-    QSignalSpy ok(&trusted, &OxaClient::OnConnected);
-    trusted.login(k_camera, k_password, QString());
-    QVERIFY(ok.wait(15000));
+    QVERIFY(signIn(trusted));
     trusted.logout();
 }
 
@@ -251,8 +240,6 @@ void TestLogin::serverWithoutTlsRefused()
     options.tls = false;
     ServiceStack stack(options);
     QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
-    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
-    qputenv("ORVANE_SERVICE_DOMAIN", stack.domain().toUtf8());
 
     OxaClient client;
     QSignalSpy errors(&client, &OxaClient::OnError);
