@@ -1,5 +1,7 @@
 #include "MediaStreams.h"
 
+#include "StreamRing.h"
+
 #include <QtEndian>
 
 #include <cmath>
@@ -12,6 +14,13 @@ extern "C" {
 }
 
 namespace MediaStreams {
+
+QByteArray drain(StreamRing &ring)
+{
+    QByteArray out(ring.used(), '\0');
+    out.resize(ring.read(out.data(), out.size()));
+    return out;
+}
 
 QByteArray mediaFrame(quint32 kind, qint64 timestampMs, const QByteArray &payload)
 {

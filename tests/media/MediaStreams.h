@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QVector>
 
+class StreamRing;
+
 // Byte streams for the media tests: the wire framings, MediaFrame records,
 // real G.726 and AMR-NB sound, and Matroska made by libavformat.
 namespace MediaStreams {
@@ -31,5 +33,8 @@ QByteArray framedStream(const QVector<H264Packet> &video, qint64 startMs, int au
 // A Matroska stream with the video track, or with an audio (PCM) track only.
 QByteArray matroska(const QVector<H264Packet> &video, int width, int height);
 QByteArray matroskaAudioOnly(int packets);
+
+// Everything the ring holds, read out.
+QByteArray drain(StreamRing &ring);
 
 } // namespace MediaStreams

@@ -11,12 +11,6 @@ using namespace MediaStreams;
 
 namespace {
 
-QByteArray drain(StreamRing &ring)
-{
-    QByteArray out(ring.used(), '\0');
-    out.resize(ring.read(out.data(), out.size()));
-    return out;
-}
 
 QByteArray payload(int i, int size = 40)
 {

@@ -12,17 +12,6 @@
 
 using namespace MediaStreams;
 
-namespace {
-
-QByteArray drain(StreamRing &ring)
-{
-    QByteArray out(ring.used(), '\0');
-    out.resize(ring.read(out.data(), out.size()));
-    return out;
-}
-
-} // namespace
-
 class tst_StreamReceiver : public QObject
 {
     Q_OBJECT

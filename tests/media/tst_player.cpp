@@ -1,0 +1,259 @@
+// The player: pacing with an injected clock, the live queue limit, time
+// breaks, the loop buffer and the audio pass, the colour conversion.
+#include "Audio.h"
+#include "LoopBuffer.h"
+#include "OxaPlayer.h"
+#include "PcmFrame.h"
+#include "StreamRing.h"
+#include "StreamThread.h"
+#include "YuvConverter.h"
+#include "YuvPicture.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+YuvPicture *picture(int w = 32, int h = 16)
+{
+    auto *p = new YuvPicture(w, h);
+    memset(p->y.get(), 100, size_t(w * h));
+    memset(p->u.get(), 128, size_t(p->strideU * ((h + 1) / 2)));
+    memset(p->v.get(), 128, size_t(p->strideV * ((h + 1) / 2)));
+    return p;
+}
+
+// A player decoding an empty ring (its decoder waits in the probe), whose
+// queue the test fills and whose clock the test sets.
+struct PacedPlayer
+{
+    OxaPlayer player;
+    qint64 now = 1'700'000'000'000;
+    PacedPlayer(const QString &mode = QString())
+    {
+        player.setAudioEnabled(false);
+        player.setMode(mode);
+        player.setClock([this] { return now; });
+        player.startDecoding();
+    }
+    void queue(qint64 ts) { player.decoder()->pushVideo(picture(), ts); }
+    void tick() { player.on_timer_timeout(); }
+};
+
+} // namespace
+
+class tst_Player : public QObject
+{
+    Q_OBJECT
+private slots:
+    void firstPictureAtOnceThenPaced()
+    {
+        PacedPlayer p;
+        QSignalSpy shown(&p.player, &OxaPlayer::update_display);
+        QSignalSpy done(&p.player, &OxaPlayer::initBufferingDone);
+        QSignalSpy breaks(&p.player, &OxaPlayer::rp_time_break);
+        QCOMPARE(p.player.startRecord(QStringLiteral("/tmp/never.mkv")), -1);
+        const qint64 t0 = 1'700'000'123'456;
+        p.queue(t0);
+        p.queue(t0 + 66);
+        p.tick();
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(breaks.count(), 0);
+        QCOMPARE(shown.at(0).at(0).value<QImage>().size(), QSize(32, 16));
+        // Live: due 66 - 10 ms after the last picture was shown.
+        p.now += 55;
+        p.tick();
+        QCOMPARE(shown.count(), 1);
+        p.now += 1;
+        p.tick();
+        QCOMPARE(shown.count(), 2);
+        QCOMPARE(done.count(), 1);
+    }
+
+    void liveQueueDropsToFifteen_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("queued");
+        QTest::addColumn<int>("left");
+        QTest::newRow("live, 20 queued") << QString() << 20 << 15;
+        QTest::newRow("live, 16 queued") << QString() << 16 << 15;
+        QTest::newRow("live, 10 queued") << QString() << 10 << 9;
+        QTest::newRow("playback, 70 queued") << QStringLiteral("play_back") << 70 << 60;
+    }
+    void liveQueueDropsToFifteen()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, queued);
+        QFETCH(int, left);
+        PacedPlayer p(mode);
+        QSignalSpy shown(&p.player, &OxaPlayer::pictureShown);
+        const qint64 t0 = 1'700'000'000'000;
+        for (int i = 0; i < queued; ++i)
+            p.queue(t0 + i * 66);
+        p.tick();
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(p.player.decoder()->queuedVideo(), left);
+        // The one shown is the newest of those taken.
+        QCOMPARE(shown.at(0).at(0).toLongLong(), t0 + (queued - left - 1) * 66);
+    }
+
+    void timeBreaks_data()
+    {
+        QTest::addColumn<qint64>("jump");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("forward 2.5 s") << qint64(2500) << 3;
+        QTest::newRow("forward 30 s") << qint64(30000) << 30;
+        QTest::newRow("back 5 s") << qint64(-5000) << -4; // (-4,434 + 500) / 1000, toward zero
+    }
+    void timeBreaks()
+    {
+        QFETCH(qint64, jump);
+        QFETCH(int, seconds);
+        PacedPlayer p(QStringLiteral("play_back"));
+        QSignalSpy breaks(&p.player, &OxaPlayer::rp_time_break);
+        QSignalSpy shown(&p.player, &OxaPlayer::update_display);
+        const qint64 t0 = 1'700'000'050'000;
+        p.queue(t0);
+        p.queue(t0 + 66);
+        p.queue(t0 + 66 + jump);
+        p.tick();
+        p.now += 70;
+        p.tick();
+        QCOMPARE(breaks.count(), 0);
+        // Shown on the very next tick, without waiting for its time.
+        p.now += 1;
+        p.tick();
+        QCOMPARE(shown.count(), 3);
+        QCOMPARE(breaks.count(), 1);
+        QCOMPARE(breaks.at(0).at(0).toInt(), seconds);
+    }
+
+    void loopBufferReads()
+    {
+        loopBuffer buffer;
+        buffer.reset(false);
+        char out[64];
+        memset(out, 'x', sizeof out);
+        QCOMPARE(buffer.readData(out, 64), qint64(2));
+        QCOMPARE(out[0], '\0');
+        QCOMPARE(out[1], '\0');
+        QCOMPARE(out[2], 'x');
+        // Writes and reads across the end of the 32 KiB buffer.
+        const QByteArray a(30000, 'a'), b(5000, 'b');
+        buffer.writeData(a.constData(), a.size());
+        QByteArray sink(40000, '\0');
+        QCOMPARE(buffer.readData(sink.data(), 30000), qint64(30000));
+        buffer.writeData(b.constData(), b.size());
+        QCOMPARE(buffer.bytesAvailable(), qint64(5000));
+        QCOMPARE(buffer.readData(sink.data(), 40000), qint64(5000));
+        QCOMPARE(sink.left(5000), b);
+        // Too much sound: only the newest 8,192 bytes stay.
+        QByteArray ramp(32000, '\0');
+        for (int i = 0; i < ramp.size(); ++i)
+            ramp[i] = char(i / 256);
+        buffer.writeData(ramp.constData(), ramp.size());
+        buffer.dropOld();
+        QCOMPARE(buffer.bytesAvailable(), qint64(8192));
+        QCOMPARE(buffer.readData(sink.data(), 40000), qint64(8192));
+        QCOMPARE(sink.left(8192), ramp.right(8192));
+    }
+
+    void audioPlaysOnlyWholeFrames_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<qint64>("played");
+        QTest::newRow("1,600 bytes") << 1600 << qint64(1600);
+        QTest::newRow("960 bytes") << 960 << qint64(0);
+    }
+    void audioPlaysOnlyWholeFrames()
+    {
+        QFETCH(int, size);
+        QFETCH(qint64, played);
+        StreamRing ring;
+        StreamThread decoder(&ring);
+        audio out(&decoder);
+        out.buffer()->reset(false);
+        auto *frame = new PcmFrame;
+        frame->data = QByteArray(size, '\x11');
+        decoder.pushAudio(frame);
+        QVERIFY(out.pass());
+        QVERIFY(!out.pass());
+        QCOMPARE(out.buffer()->bytesAvailable(), played);
+    }
+
+    void audioThreadStopsOnItsFlag()
+    {
+        StreamRing ring;
+        StreamThread decoder(&ring);
+        audio out(&decoder);
+        out.start();
+        QTest::qWait(20);
+        out.requestStop();
+        QVERIFY(out.wait(1000));
+    }
+
+    void conversionTables()
+    {
+        YuvConverter c;
+        QCOMPARE(c.yTab()[0], qint16(-18));
+        QCOMPARE(c.yTab()[255], qint16(278));
+        QCOMPARE(c.buTab()[0], qint16(-258));
+        QCOMPARE(c.buTab()[255], qint16(256));
+        QCOMPARE(c.rvTab()[0], qint16(-204));
+        QCOMPARE(c.guTab()[129], qint16(0));
+        QCOMPARE(c.gvTab()[127], qint16(0));
+    }
+
+    void conversionPathsAgree_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x720") << 1280 << 720;
+        QTest::newRow("odd 33x17") << 33 << 17;
+        QTest::newRow("narrow 31x4") << 31 << 4;
+        QTest::newRow("100x3") << 100 << 3;
+    }
+    void conversionPathsAgree()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        YuvPicture p(width, height);
+        QRandomGenerator random(width * 7919 + height);
+        auto fill = [&](uchar *plane, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                plane[i] = uchar(random.bounded(256));
+        };
+        fill(p.y.get(), width * height);
+        fill(p.u.get(), p.strideU * ((height + 1) / 2));
+        fill(p.v.get(), p.strideV * ((height + 1) / 2));
+        // Saturating corners: black, white and the extreme chroma.
+        p.y[0] = 0;
+        p.y[1] = 255;
+        p.u[0] = 0;
+        p.v[0] = 255;
+        YuvConverter c;
+        // The formula itself, pixel by pixel.
+        QImage expected(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int Y = p.y[y * width + x], U = p.u[(y / 2) * p.strideU + x / 2],
+                          V = p.v[(y / 2) * p.strideV + x / 2];
+                const int r = qBound(0, c.yTab()[Y] + c.rvTab()[V], 255);
+                const int g = qBound(0, c.yTab()[Y] - c.guTab()[U] - c.gvTab()[V], 255);
+                const int b = qBound(0, c.yTab()[Y] + c.buTab()[U], 255);
+                expected.setPixel(x, y, qRgb(r, g, b));
+            }
+        c.setPath(YuvConverter::Scalar);
+        QCOMPARE(c.convert(p), expected);
+        if (!c.avx2Available())
+            QSKIP("no AVX2 on this processor");
+        c.setPath(YuvConverter::Avx2);
+        QCOMPARE(int(c.activePath()), int(YuvConverter::Avx2));
+        QCOMPARE(c.convert(p), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Player)
+#include "tst_player.moc"
