@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+extern "C" {
+struct AVFrame;
+}
+
+// Draws the camera's test picture into a YUV 4:2:0 frame: colour bars, a box
+// that slides one picture width every four seconds, and a clock text in the
+// top left corner rendered from a built-in 5x7 dot font (digits, '-', ':',
+// '.', '/' and space).
+class TestPattern
+{
+public:
+    TestPattern(int width, int height);
+
+    // mediaMs moves the box; clockText is drawn as it stands.
+    void render(AVFrame *frame, qint64 mediaMs, const QString &clockText) const;
+
+    // Size of one font dot in pixels for a text of the given length.
+    int dotSize(int characters) const;
+
+private:
+    void fillRect(AVFrame *frame, int x, int y, int w, int h, int luma) const;
+    void drawText(AVFrame *frame, int x, int y, int dot, const QString &text) const;
+
+    int m_width;
+    int m_height;
+};
