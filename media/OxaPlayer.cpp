@@ -236,6 +236,7 @@ void OxaPlayer::on_timer_timeout()
                 break;
             delete entry.picture; // late: dropped
             entry.picture = nullptr;
+            ++m_droppedPictures;
         }
     }
     if (m_initBuffering) {

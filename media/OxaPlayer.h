@@ -59,6 +59,8 @@ public:
     StreamThread *decoder() const { return m_decoder.get(); }
     YuvConverter &converter() { return m_converter; }
     QSize pictureSize() const { return QSize(m_pictureWidth, m_pictureHeight); }
+    // Late pictures dropped by the queue limit since the player was made.
+    int droppedPictures() const { return m_droppedPictures; }
 
 signals:
     void initBufferingDone();
@@ -104,6 +106,7 @@ private:
     qint64 m_baseTs = 0;
     int m_pictureWidth = 0;
     int m_pictureHeight = 0;
+    int m_droppedPictures = 0;
     YuvConverter m_converter;
     std::function<qint64()> m_clock;
 };
