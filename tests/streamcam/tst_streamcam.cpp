@@ -195,9 +195,10 @@ int readMemory(void *opaque, uint8_t *buf, int size)
     return n;
 }
 
-// Matroska through libavformat: units with times in ms, the video codec
-// parameters (size and extradata) in *videoPar.
-QList<Unit> demuxMatroska(const QByteArray &bytes, AVCodecParameters *videoPar, QString *formatName)
+// Matroska through libavformat: units with times in ms, the codec
+// parameters of the video (size and extradata) and of the sound.
+QList<Unit> demuxMatroska(const QByteArray &bytes, AVCodecParameters *videoPar, AVCodecParameters *audioPar,
+                          QString *formatName)
 {
     QList<Unit> out;
     MemoryInput in{bytes, 0};
@@ -210,6 +211,9 @@ QList<Unit> demuxMatroska(const QByteArray &bytes, AVCodecParameters *videoPar, 
         int video = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (video >= 0)
             avcodec_parameters_copy(videoPar, fmt->streams[video]->codecpar);
+        int audio = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (audio >= 0)
+            avcodec_parameters_copy(audioPar, fmt->streams[audio]->codecpar);
         AVPacket *pkt = av_packet_alloc();
         while (av_read_frame(fmt, pkt) >= 0) {
             const AVStream *st = fmt->streams[pkt->stream_index];
@@ -293,6 +297,52 @@ QList<int> nalTypes(const QByteArray &au, bool lengthPrefixed)
             types.append(quint8(au.at(i + 3)) & 0x1F);
     }
     return types;
+}
+
+// Samples decoded from each packet by the decoder that the stream's own
+// parameters name (what the viewer opens for a Matroska sound track). AMR
+// packets are walked frame by frame, as the viewer does: a frame is its
+// header byte and the storage size of the mode in bits 3-6.
+QList<int> decodeAudio(const QList<Unit> &packets, const AVCodecParameters *par)
+{
+    QList<int> samples;
+    const AVCodec *codec = avcodec_find_decoder(par->codec_id);
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(ctx, par);
+    if (!codec || avcodec_open2(ctx, codec, nullptr) < 0) {
+        avcodec_free_context(&ctx);
+        return samples;
+    }
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    static const int k_amrSizes[16] = {12, 13, 15, 17, 19, 20, 26, 31, 5, 0, 0, 0, 0, 0, 0, 0};
+    for (const Unit &u : packets) {
+        QList<QByteArray> pieces;
+        if (par->codec_id == AV_CODEC_ID_AMR_NB) {
+            for (int at = 0; at < u.data.size();) {
+                const int size = 1 + k_amrSizes[(quint8(u.data.at(at)) >> 3) & 0x0F];
+                pieces.append(u.data.mid(at, size));
+                at += size;
+            }
+        } else {
+            pieces.append(u.data);
+        }
+        int n = 0;
+        for (const QByteArray &piece : pieces) {
+            av_new_packet(pkt, int(piece.size()));
+            memcpy(pkt->data, piece.constData(), size_t(piece.size()));
+            if (avcodec_send_packet(ctx, pkt) >= 0) {
+                while (avcodec_receive_frame(ctx, frame) == 0)
+                    n += frame->nb_samples;
+            }
+            av_packet_unref(pkt);
+        }
+        samples.append(n);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return samples;
 }
 
 bool bandDiffers(const Picture &a, const Picture &b, int firstRow, int rows)
@@ -418,10 +468,12 @@ void TestStreamCam::liveStream()
 
     QList<Unit> units;
     AVCodecParameters *par = avcodec_parameters_alloc();
+    AVCodecParameters *audioPar = avcodec_parameters_alloc();
+    const auto freeParameters = qScopeGuard([&] { avcodec_parameters_free(&audioPar); });
     const bool matroska = o.content == ContentFormat::Matroska;
     if (matroska) {
         QString formatName;
-        units = demuxMatroska(stream, par, &formatName);
+        units = demuxMatroska(stream, par, audioPar, &formatName);
         QVERIFY2(formatName.contains(QLatin1String("matroska")), qPrintable(formatName));
         QCOMPARE(par->width, width);
         QCOMPARE(par->height, height);
@@ -488,6 +540,24 @@ void TestStreamCam::liveStream()
             for (int f = 0; f < 5; ++f)
                 QCOMPARE(quint8(s.data.at(f * 32)), quint8(0x3C));
         }
+    }
+    {
+        // Matroska: the sound track opens with the decoder its parameters
+        // name; MediaFrame: the fixed decoders the viewer opens (G.726 at
+        // 16 kbit/s with 2 bits per sample, AMR-NB). Every packet gives 800
+        // samples (100 ms at 8 kHz).
+        if (!matroska) {
+            audioPar->codec_type = AVMEDIA_TYPE_AUDIO;
+            audioPar->codec_id = o.audio == AudioCodec::G726 ? AV_CODEC_ID_ADPCM_G726 : AV_CODEC_ID_AMR_NB;
+            audioPar->sample_rate = 8000;
+            av_channel_layout_default(&audioPar->ch_layout, 1);
+            audioPar->bits_per_coded_sample = 2;
+            audioPar->bit_rate = 16000;
+        }
+        const QList<int> samples = decodeAudio(sound.mid(first), audioPar);
+        QCOMPARE(samples.size(), sound.size() - first);
+        for (int n : samples)
+            QCOMPARE(n, 800);
     }
 }
 
