@@ -31,8 +31,11 @@ StreamSession::StreamSession(const StreamCamOptions &options, QObject *parent)
 
 StreamSession::~StreamSession()
 {
-    for (auto &socket : m_sockets)
-        delete socket.data();
+    // No disconnected() back into a session that is going away.
+    for (auto &socket : m_sockets) {
+        if (socket)
+            socket->disconnect(this);
+    }
 }
 
 bool StreamSession::open(QString *error)
@@ -64,12 +67,17 @@ void StreamSession::attach(int slot, QTcpSocket *socket)
     socket->setParent(this);
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_sockets[slot] = socket;
+    m_attached[slot] = true;
     connect(socket, &QTcpSocket::disconnected, this, &StreamSession::onDisconnected);
     // A camera ignores what the viewer sends after its request.
     connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
     if (m_peer.isEmpty())
         m_peer = QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
-    if (m_started)
+    // Without Net_Packet indices only PORT carries the stream (targets()): it
+    // starts when that connection is there, or its head would go nowhere.
+    const bool portOnly = m_options.mode == StreamCamOptions::Mode::HelperPair
+                          && m_options.framing != Framing::NetPacket;
+    if (m_started || (portOnly && slot != 0))
         return;
     m_started = true;
     m_wall.start();
