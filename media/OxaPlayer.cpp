@@ -87,8 +87,8 @@ void OxaPlayer::connectHelper(const QString &host, int port, const QString &path
 {
     reopenRingIfClosed();
     disposeReceivers();
-    m_receivers[0].reset(new StreamReceiver(m_ring.get(), host, port, path));
-    m_receivers[1].reset(new StreamReceiver(m_ring.get(), host, port + 1, path));
+    m_receivers[0].reset(new StreamReceiver(m_ring.get(), host, port, path, true));
+    m_receivers[1].reset(new StreamReceiver(m_ring.get(), host, port + 1, path, false));
     connect(m_receivers[0].get(), &StreamReceiver::jv_received, this, &OxaPlayer::jv_received);
     connect(m_receivers[0].get(), &StreamReceiver::stop_vara, this, &OxaPlayer::stop_vara);
     m_receivers[0]->start(QThread::InheritPriority);

@@ -12,11 +12,18 @@ constexpr int k_textField = 255;
 
 StreamReceiver::StreamReceiver(StreamRing *ring, const QString &host, int port, const QString &path,
                                QObject *parent)
+    : StreamReceiver(ring, host, port, path, port == k_primaryHelperPort, parent)
+{
+}
+
+StreamReceiver::StreamReceiver(StreamRing *ring, const QString &host, int port, const QString &path, bool primary,
+                               QObject *parent)
     : QThread(parent)
     , m_host(host.left(k_textField))
     , m_port(port)
+    , m_primary(primary)
     , m_path(path.left(k_textField))
-    , m_assembler(ring, port == k_primaryHelperPort)
+    , m_assembler(ring, primary)
     , m_secondsClock([] { return QDateTime::currentSecsSinceEpoch(); })
 {
 }
@@ -75,7 +82,7 @@ void StreamReceiver::run()
         qDebug("stream quit 2 port: %d!!!!!!!!!", m_port);
         return;
     }
-    const bool primary = m_port == k_primaryHelperPort;
+    const bool primary = m_primary;
     bool firstDataSeen = false;
     bool stopRelaySent = false;
     qint64 primaryBytes = 0;

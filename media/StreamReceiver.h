@@ -28,7 +28,12 @@ public:
     static constexpr qint64 k_stopRelayBytes = 0x80000;
     static constexpr int k_bandwidthPeriodSeconds = 10;
 
+    // The primary receiver of a pair passes unframed bytes through and reports
+    // first data and the start of the relay: the one on the helper's first
+    // port, 36184, unless told otherwise.
     StreamReceiver(StreamRing *ring, const QString &host, int port, const QString &path,
+                   QObject *parent = nullptr);
+    StreamReceiver(StreamRing *ring, const QString &host, int port, const QString &path, bool primary,
                    QObject *parent = nullptr);
     ~StreamReceiver() override;
 
@@ -53,6 +58,7 @@ private:
 
     QString m_host; // at most 255 characters, fixed at construction
     int m_port;
+    bool m_primary;
     QString m_path; // at most 255 characters, fixed at construction
     PacketAssembler m_assembler; // receiver thread
     StreamSocket m_socket; // receive: receiver thread; shutdown: any thread
