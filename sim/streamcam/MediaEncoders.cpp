@@ -93,8 +93,9 @@ bool VideoEncoder::open(int frameRate, int keyIntervalFrames, int bitrateKbps, Q
     av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
     av_opt_set(ctx->priv_data, "profile", "baseline", 0);
     av_opt_set(ctx->priv_data, "forced-idr", "1", 0);
-    // Key frames exactly on the interval: no scene-cut key frames.
-    av_opt_set(ctx->priv_data, "x264-params", "scenecut=0:repeat-headers=1", 0);
+    // Key frames exactly on the interval: no scene-cut key frames. Warnings
+    // and errors only: the statistics at close are noise in a simulator.
+    av_opt_set(ctx->priv_data, "x264-params", "scenecut=0:repeat-headers=1:log=1", 0);
     const int rc = avcodec_open2(ctx, codec, nullptr);
     if (rc < 0) {
         *error = QStringLiteral("cannot open libx264: %1").arg(avError(rc));

@@ -3,6 +3,7 @@
 #include "StreamSession.h"
 
 #include <QPointer>
+#include <QSharedPointer>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
@@ -92,43 +93,37 @@ private:
     // head; the stream follows the blank line.
     void readRequest(int slot, QTcpSocket *socket)
     {
-        auto *head = new QByteArray;
-        auto done = [socket, head] {
+        // The head lives as long as the connections that read it.
+        const auto head = QSharedPointer<QByteArray>::create();
+        auto refuse = [socket](const char *why) {
+            qWarning("streamcam: %s, closing", why);
             socket->disconnect();
-            delete head;
+            socket->abort();
+            socket->deleteLater();
         };
-        connect(socket, &QTcpSocket::disconnected, socket, [socket, done] {
-            done();
+        connect(socket, &QTcpSocket::disconnected, socket, [socket] {
+            socket->disconnect();
             socket->deleteLater();
         });
-        QTimer::singleShot(k_requestTimeoutMs, socket, [socket] {
-            if (socket->property("streaming").toBool())
-                return;
-            qWarning("streamcam: no request within %d ms, closing", k_requestTimeoutMs);
-            socket->abort();
+        QTimer::singleShot(k_requestTimeoutMs, socket, [socket, refuse] {
+            if (!socket->property("streaming").toBool())
+                refuse("no request in time");
         });
-        connect(socket, &QTcpSocket::readyRead, this, [this, slot, socket, head, done] {
+        connect(socket, &QTcpSocket::readyRead, this, [this, slot, socket, head, refuse] {
             head->append(socket->read(k_maxRequestHead + 1 - head->size()));
             const int end = head->indexOf("\r\n\r\n");
             if (end < 0) {
-                if (head->size() > k_maxRequestHead) {
-                    qWarning("streamcam: request head too long, closing");
-                    done();
-                    socket->abort();
-                    socket->deleteLater();
-                }
+                if (head->size() > k_maxRequestHead)
+                    refuse("request head too long");
                 return;
             }
             const QByteArray requestLine = head->left(head->indexOf("\r\n"));
             if (!requestLine.startsWith("GET ")) {
-                qWarning("streamcam: not a GET request, closing");
-                done();
-                socket->abort();
-                socket->deleteLater();
+                refuse("not a GET request");
                 return;
             }
             qInfo("streamcam: %s on port %u", requestLine.constData(), unsigned(socket->localPort()));
-            done();
+            socket->disconnect();
             socket->setProperty("streaming", true);
             socket->write("HTTP/1.0 200 OK\r\n"
                           "Content-Type: application/octet-stream\r\n"
@@ -141,11 +136,11 @@ private:
     void attach(int slot, QTcpSocket *socket)
     {
         // The second connection of a helper pair joins the newest stream
-        // that still lacks it.
+        // that never had a connection on its port.
         if (m_options.mode == StreamCamOptions::Mode::HelperPair) {
             const auto sessions = findChildren<StreamSession *>(QString(), Qt::FindDirectChildrenOnly);
             for (auto it = sessions.crbegin(); it != sessions.crend(); ++it) {
-                if (!(*it)->isFinishing() && !(*it)->hasSlot(slot)) {
+                if (!(*it)->isFinishing() && !(*it)->hadSlot(slot)) {
                     (*it)->attach(slot, socket);
                     return;
                 }

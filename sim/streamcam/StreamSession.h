@@ -21,7 +21,7 @@ public:
     ~StreamSession() override;
 
     bool open(QString *error);
-    bool hasSlot(int slot) const { return !m_sockets[slot].isNull(); }
+    bool hadSlot(int slot) const { return m_attached[slot]; }
     bool isFinishing() const { return m_finishing; }
     // Takes the connection; the first one starts the stream.
     void attach(int slot, QTcpSocket *socket);
@@ -48,6 +48,7 @@ private:
     std::unique_ptr<ContentWriter> m_content;
     PacketFramer m_framer;
     QPointer<QTcpSocket> m_sockets[2];
+    bool m_attached[2] = {false, false};
     QString m_peer;
     QTimer m_timer;
     QElapsedTimer m_wall; // since the first connection

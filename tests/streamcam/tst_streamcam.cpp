@@ -7,6 +7,7 @@
 #include "StreamCamServer.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QtEndian>
 #include <QtTest>
@@ -378,6 +379,7 @@ private slots:
     void faults();
     void playbackSeekAndEnd();
     void rejectsBadOptions();
+    void programServesWhatItIsTold();
 };
 
 void TestStreamCam::wireBytes()
@@ -759,6 +761,37 @@ void TestStreamCam::rejectsBadOptions()
     QString error;
     QVERIFY(!StreamCamServer(o).start(&error));
     QVERIFY(error.contains(QString::number(first.port())));
+}
+
+void TestStreamCam::programServesWhatItIsTold()
+{
+    const QString program = QStringLiteral(ORVANE_BIN_DIR "/orvane-streamcam");
+    QProcess bad;
+    bad.start(program, {QStringLiteral("--framing"), QStringLiteral("udp")});
+    QVERIFY(bad.waitForFinished(5000));
+    QCOMPARE(bad.exitCode(), 2);
+    QVERIFY(bad.readAllStandardError().contains("unknown --framing udp"));
+
+    QProcess cam;
+    cam.start(program, {QStringLiteral("--mode"), QStringLiteral("helper"), QStringLiteral("--port"),
+                        QStringLiteral("0"), QStringLiteral("--framing"), QStringLiteral("stamped"),
+                        QStringLiteral("--content"), QStringLiteral("mkv"), QStringLiteral("--seconds"),
+                        QStringLiteral("10")});
+    QVERIFY(cam.waitForReadyRead(5000));
+    const QByteArray line = cam.readLine().trimmed();
+    QVERIFY2(line.startsWith("listening on 127.0.0.1:"), line.constData());
+    const quint16 port = quint16(line.mid(line.lastIndexOf(':') + 1).toUInt());
+
+    Client client;
+    QVERIFY(client.open(port, true));
+    Capture cap;
+    client.collect(800, &cap);
+    QVERIFY(cap.replyHead.startsWith("HTTP/1.0 200"));
+    const QList<Packet> packets = parseStampedPackets(cap.bytes);
+    QVERIFY(!packets.isEmpty());
+    QVERIFY(packets.first().payload.startsWith(QByteArray::fromHex("1A45DFA3"))); // EBML head
+    cam.kill();
+    cam.waitForFinished(3000);
 }
 
 QTEST_GUILESS_MAIN(TestStreamCam)
