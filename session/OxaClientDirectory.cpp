@@ -121,6 +121,10 @@ void OxaClient::on_roster_received()
 
 void OxaClient::on_roster_changed(const QString &bareJid)
 {
+    // The client library also reports the items of the initial roster as
+    // added; those are announced once, by on_roster_received().
+    if (!m_client->findExtension<QXmppRosterManager>()->isRosterReceived())
+        return;
     emit OnRosterChanged(bareJid);
 }
 

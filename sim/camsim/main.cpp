@@ -1,0 +1,139 @@
+// orvane-camsim: a simulated camera on the local service stack.
+#include "CamSim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTextStream>
+
+#include <csignal>
+
+namespace {
+
+QString envOr(const char *name, const QString &fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvane-camsim"));
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A simulated camera: signs in to the XMPP server as a camera account with resource \"useragent\",\n"
+        "answers the viewer's camera commands from a JSON state and reports every change to the viewers\n"
+        "that talked to it. Defaults come from the local stack's ORVANE_XMPP_PORT, ORVANE_CA_FILE and\n"
+        "ORVANE_SERVICE_DOMAIN. See doc/camsim.md."));
+    parser.addHelpOption();
+    const QCommandLineOption server({QStringLiteral("s"), QStringLiteral("server")},
+                                    QStringLiteral("XMPP server host (default 127.0.0.1)."), QStringLiteral("host"),
+                                    QStringLiteral("127.0.0.1"));
+    const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")},
+                                  QStringLiteral("XMPP client port (default $ORVANE_XMPP_PORT or 5222)."),
+                                  QStringLiteral("port"), envOr("ORVANE_XMPP_PORT", QStringLiteral("5222")));
+    const QCommandLineOption jid({QStringLiteral("j"), QStringLiteral("jid")},
+                                 QStringLiteral("Camera account: six digits, or six digits@domain "
+                                                "(domain default $ORVANE_SERVICE_DOMAIN or orvane.test)."),
+                                 QStringLiteral("jid"));
+    const QCommandLineOption password({QStringLiteral("w"), QStringLiteral("password")},
+                                      QStringLiteral("Account password (visible to other local users; prefer "
+                                                     "--password-file)."),
+                                      QStringLiteral("password"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
+                                          QStringLiteral("Read the account password from the first line of this file."),
+                                          QStringLiteral("file"));
+    const QCommandLineOption ca(QStringLiteral("ca"),
+                                QStringLiteral("CA certificate to trust for the server (default $ORVANE_CA_FILE)."),
+                                QStringLiteral("file"), envOr("ORVANE_CA_FILE", QString()));
+    const QCommandLineOption state(QStringLiteral("state"),
+                                   QStringLiteral("JSON state file; read at start, rewritten after every change "
+                                                  "(default: defaults, kept in memory)."),
+                                   QStringLiteral("file"));
+    const QCommandLineOption log(QStringLiteral("log"),
+                                 QStringLiteral("Append one JSON line per command received to this file "
+                                                "(passwords and tokens masked)."),
+                                 QStringLiteral("file"));
+    const QCommandLineOption alarmAfter(QStringLiteral("alarm-after"),
+                                        QStringLiteral("Raise one alarm this many seconds after start."),
+                                        QStringLiteral("seconds"));
+    const QCommandLineOption alarmEvery(QStringLiteral("alarm-every"),
+                                        QStringLiteral("Raise an alarm every so many seconds (also \"alarm\"/"
+                                                       "\"interval_s\" in the state)."),
+                                        QStringLiteral("seconds"));
+    const QCommandLineOption rebootMs(QStringLiteral("reboot-ms"),
+                                      QStringLiteral("How long a reboot keeps the camera offline (default 3000)."),
+                                      QStringLiteral("ms"), QStringLiteral("3000"));
+    const QCommandLineOption streamPort(QStringLiteral("stream-port"),
+                                       QStringLiteral("Serve the test stream on this port and the next one on "
+                                                      "stream_start (helper pair; the viewer uses 36184)."),
+                                       QStringLiteral("port"));
+    const QCommandLineOption printDefaults(QStringLiteral("print-defaults"),
+                                           QStringLiteral("Print the default state as JSON and exit."));
+    parser.addOptions({server, port, jid, password, passwordFile, ca, state, log, alarmAfter, alarmEvery, rebootMs,
+                       streamPort, printDefaults});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    if (parser.isSet(printDefaults)) {
+        QTextStream(stdout) << QJsonDocument(CameraState::defaults()).toJson(QJsonDocument::Indented);
+        return 0;
+    }
+
+    CamSimOptions options;
+    options.host = parser.value(server);
+    bool ok = false;
+    options.port = quint16(parser.value(port).toUInt(&ok));
+    if (!ok || options.port == 0) {
+        err << "orvane-camsim: bad --port\n";
+        return 2;
+    }
+    options.jid = parser.value(jid);
+    if (!options.jid.contains(QLatin1Char('@')))
+        options.jid += QLatin1Char('@') + envOr("ORVANE_SERVICE_DOMAIN", QStringLiteral("orvane.test"));
+    if (options.jid.startsWith(QLatin1Char('@'))) {
+        err << "orvane-camsim: --jid is required\n";
+        return 2;
+    }
+    options.password = parser.value(password);
+    if (parser.isSet(passwordFile)) {
+        QFile f(parser.value(passwordFile));
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            err << "orvane-camsim: " << f.fileName() << ": " << f.errorString() << "\n";
+            return 2;
+        }
+        options.password = QString::fromUtf8(f.readLine()).trimmed();
+    }
+    if (options.password.isEmpty()) {
+        err << "orvane-camsim: --password or --password-file is required\n";
+        return 2;
+    }
+    options.caFile = parser.value(ca);
+    options.statePath = parser.value(state);
+    options.logPath = parser.value(log);
+    if (parser.isSet(alarmAfter))
+        options.alarmAfterSeconds = parser.value(alarmAfter).toInt();
+    options.alarmEverySeconds = parser.value(alarmEvery).toInt();
+    options.rebootMs = qMax(0, parser.value(rebootMs).toInt());
+    options.streamPort = quint16(parser.value(streamPort).toUInt());
+
+    CameraState cameraState;
+    QString error;
+    if (!options.statePath.isEmpty() && !cameraState.load(options.statePath, &error)) {
+        err << "orvane-camsim: " << options.statePath << ": " << error << "\n";
+        return 2;
+    }
+    CamSim sim(options, &cameraState);
+    if (!sim.start(&error)) {
+        err << "orvane-camsim: " << error << "\n";
+        return 2;
+    }
+    return app.exec();
+}
