@@ -1,0 +1,84 @@
+#include "CamSimProcess.h"
+
+#include "ServiceStack.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+
+CamSimProcess::CamSimProcess()
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+CamSimProcess::~CamSimProcess()
+{
+    stop();
+}
+
+QString CamSimProcess::program()
+{
+    return QStringLiteral(ORVANE_BIN_DIR "/orvane-camsim");
+}
+
+bool CamSimProcess::start(const ServiceStack &stack, const QString &user, const QString &password,
+                          const QStringList &extraArguments)
+{
+    m_process.setProcessEnvironment(stack.processEnvironment());
+    m_process.start(program(), QStringList{QStringLiteral("--server"), QStringLiteral("127.0.0.1"),
+                                           QStringLiteral("--port"), QString::number(stack.xmppPort()),
+                                           QStringLiteral("--jid"), user + QLatin1Char('@') + stack.domain(),
+                                           QStringLiteral("--password"), password,
+                                           QStringLiteral("--ca"), stack.caFile(),
+                                           QStringLiteral("--state"), statePath(),
+                                           QStringLiteral("--log"), logPath()}
+                                   + extraArguments);
+    return m_process.waitForStarted(5000);
+}
+
+QString CamSimProcess::output()
+{
+    m_output += QString::fromUtf8(m_process.readAll());
+    return m_output;
+}
+
+bool CamSimProcess::waitOnline(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        const int seen = output().count(QLatin1String("camsim: online"));
+        if (seen > m_onlineSeen) {
+            m_onlineSeen = seen;
+            return true;
+        }
+        if (m_process.state() == QProcess::NotRunning)
+            return false;
+        m_process.waitForReadyRead(int(qMax<qint64>(1, qMin<qint64>(200, deadline.remainingTime()))));
+    }
+    return false;
+}
+
+void CamSimProcess::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000)) {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
+QVector<QJsonObject> CamSimProcess::commands() const
+{
+    QVector<QJsonObject> out;
+    QFile f(logPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    while (!f.atEnd()) {
+        const QJsonDocument line = QJsonDocument::fromJson(f.readLine());
+        if (line.isObject())
+            out.append(line.object());
+    }
+    return out;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVector>
+
+class ServiceStack;
+
+// orvane-camsim as a child process of one test, signed in to a
+// ServiceStack as a camera account, with its state file and command log
+// in a temporary folder.
+class CamSimProcess
+{
+public:
+    CamSimProcess();
+    ~CamSimProcess();
+
+    CamSimProcess(const CamSimProcess &) = delete;
+    CamSimProcess &operator=(const CamSimProcess &) = delete;
+
+    // Starts the simulator for user@stack-domain; extra arguments follow
+    // the connection options.
+    bool start(const ServiceStack &stack, const QString &user, const QString &password,
+               const QStringList &extraArguments = {});
+    // Waits until the simulator has signed in (again) since the last call.
+    bool waitOnline(int timeoutMs = 15000);
+    void stop();
+
+    QString statePath() const { return m_dir.path() + QStringLiteral("/state.json"); }
+    QString logPath() const { return m_dir.path() + QStringLiteral("/commands.jsonl"); }
+    // The command log so far, one object per command.
+    QVector<QJsonObject> commands() const;
+    // Everything it printed (its diagnostics go to standard error).
+    QString output();
+
+    static QString program();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_output;
+    int m_onlineSeen = 0;
+};
