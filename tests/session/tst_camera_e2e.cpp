@@ -5,6 +5,8 @@
 #include "OxaClient.h"
 #include "ServiceStack.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <csignal>
@@ -28,6 +30,25 @@ private:
     CamSimProcess m_cam;
     OxaClient *m_viewer = nullptr;
     QString m_camJid;
+    quint16 m_streamPort = 0;
+
+    static quint16 freePortPair()
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QTcpServer first, second;
+            if (first.listen(QHostAddress::LocalHost) && first.serverPort() < 65535
+                && second.listen(QHostAddress::LocalHost, first.serverPort() + 1))
+                return first.serverPort();
+        }
+        return 0;
+    }
+
+    bool streamListening() const
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_streamPort);
+        return socket.waitForConnected(1000);
+    }
 
     bool signIn(OxaClient &client, const QString &password, const QString &resource)
     {
@@ -58,7 +79,11 @@ private slots:
         QVERIFY(m_stack.addUser(k_user, k_password));
         m_stack.exportToEnvironment();
         m_camJid = k_user + QLatin1Char('@') + m_stack.domain();
-        QVERIFY(m_cam.start(m_stack, k_user, k_password, {QStringLiteral("--reboot-ms"), QStringLiteral("300")}));
+        m_streamPort = freePortPair();
+        QVERIFY(m_streamPort > 0);
+        QVERIFY(m_cam.start(m_stack, k_user, k_password,
+                            {QStringLiteral("--reboot-ms"), QStringLiteral("300"), QStringLiteral("--stream-port"),
+                             QString::number(m_streamPort)}));
         QVERIFY2(m_cam.waitOnline(), qPrintable(m_cam.output()));
 
         m_viewer = new OxaClient(this);
@@ -124,8 +149,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(control.size(), 2, k_waitMs);
         QCOMPARE(control.last().at(1).toInt(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(bcp->deviceRecord(m_camJid)->live, k_waitMs);
+#ifdef ORVANE_CAMSIM_STREAMCAM
+        // The test stream is offered on the helper pair while live.
+        QVERIFY(streamListening());
+#endif
         bcp->sendStreamStop(m_camJid, QStringLiteral("jv://127.0.0.1"));
         QTRY_VERIFY_WITH_TIMEOUT(!bcp->deviceRecord(m_camJid)->live, k_waitMs);
+        QVERIFY(!streamListening());
 
         // The command log names every command, secrets masked.
         QTRY_VERIFY_WITH_TIMEOUT(m_cam.commands().size() >= 9, k_waitMs);
