@@ -211,7 +211,7 @@ bool StreamCamOptions::validate(QString *error) const
         *error = QStringLiteral("the helper pair needs PORT+1");
         return false;
     }
-    if (mode == Mode::LanPlayback
+    if (isPlayback()
         && (!rangeStart.isValid() || !rangeEnd.isValid() || rangeStart >= rangeEnd || playbackSpeed <= 0)) {
         *error = QStringLiteral("playback needs a range start before its end and a positive speed");
         return false;

@@ -60,7 +60,9 @@ struct StreamCamOptions
     int packetPayload = 4096; // bytes of content per packet, at most 65,535
     HelperSplit split = HelperSplit::Duplicate;
 
-    // Playback: the recorded range and the sending speed relative to real time.
+    // Playback: the recorded range and the sending speed relative to real
+    // time. LanPlayback needs a range; a HelperPair given a range serves it
+    // as playback too (remote playback through the helpers).
     QDateTime rangeStart;
     QDateTime rangeEnd;
     double playbackSpeed = 2.0;
@@ -75,6 +77,7 @@ struct StreamCamOptions
 
     // The ports the viewer uses: 10547 live, 10548 playback, 36184 helper pair.
     static quint16 defaultPort(Mode mode);
+    bool isPlayback() const { return mode == Mode::LanPlayback || (mode == Mode::HelperPair && rangeStart.isValid()); }
     int effectiveBitrateKbps() const;
     bool validate(QString *error) const;
 };

@@ -22,7 +22,7 @@ QString clockText(qint64 clockMs)
 StreamSession::StreamSession(const StreamCamOptions &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
-    , m_playback(options.mode == StreamCamOptions::Mode::LanPlayback)
+    , m_playback(options.isPlayback())
     , m_framer(options.framing, options.packetPayload)
 {
     m_timer.setTimerType(Qt::PreciseTimer);

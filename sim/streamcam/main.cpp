@@ -92,7 +92,7 @@ bool parseOptions(const QCommandLineParser &p, StreamCamOptions *o)
         || !choose<Split>(p, "split", {{"duplicate", Split::Duplicate}, {"alternate", Split::Alternate}}, &o->split))
         return false;
 
-    if (o->mode == StreamCamOptions::Mode::LanPlayback) {
+    if (o->mode == StreamCamOptions::Mode::LanPlayback || p.isSet(QStringLiteral("range-start"))) {
         o->rangeStart = parseTime(p.value(QStringLiteral("range-start")));
         o->rangeEnd = p.isSet(QStringLiteral("range-end")) ? parseTime(p.value(QStringLiteral("range-end")))
                                                            : o->rangeStart.addSecs(3600);
@@ -130,7 +130,7 @@ int main(int argc, char **argv)
     p.setApplicationDescription(QStringLiteral(
         "Streams a moving test picture with a clock (H.264) and a beep every second\n"
         "(G.726 or AMR-NB, 100 ms packets) the way a camera or the stream helpers do.\n"
-        "Prints \"listening on ADDRESS:PORT\" when ready. During lan-playback, a line\n"
+        "Prints \"listening on ADDRESS:PORT\" when ready. During playback, a line\n"
         "\"seek yyyy/MM/dd hh:mm:ss\" on standard input moves every stream to that time."));
     p.addHelpOption();
     auto opt = [&p](const char *name, const char *help, const char *valueName = nullptr,
@@ -159,10 +159,12 @@ int main(int argc, char **argv)
         "helper with net framing: duplicate (every packet on both ports) or\n"
         "alternate (media units alternate between the ports).",
         "how", "duplicate");
-    opt("range-start", "lan-playback: first recorded second.", "yyyy/MM/dd hh:mm:ss",
-        "2026/01/01 08:00:00");
-    opt("range-end", "lan-playback: end of the recording (default: an hour later).", "yyyy/MM/dd hh:mm:ss");
-    opt("speed", "lan-playback: sending speed relative to real time.", "factor", "2");
+    opt("range-start",
+        "Playback: first recorded second. Given with helper, the pair serves\n"
+        "playback too (default for lan-playback: 2026/01/01 08:00:00).",
+        "yyyy/MM/dd hh:mm:ss", "2026/01/01 08:00:00");
+    opt("range-end", "Playback: end of the recording (default: an hour later).", "yyyy/MM/dd hh:mm:ss");
+    opt("speed", "Playback: sending speed relative to real time.", "factor", "2");
     opt("garbage", "Fault: N filler bytes before the head of packet K (default 1).", "N[@K]");
     opt("duplicate-every", "Fault: send every Nth packet twice.", "N", "0");
     opt("drop-after", "Fault: cut each connection this many ms after it began.", "ms", "0");

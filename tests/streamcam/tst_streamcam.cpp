@@ -377,6 +377,7 @@ private slots:
     void helperRefusesOtherRequests();
     void faults_data();
     void faults();
+    void playbackSeekAndEnd_data();
     void playbackSeekAndEnd();
     void rejectsBadOptions();
     void programServesWhatItIsTold();
@@ -700,17 +701,25 @@ void TestStreamCam::faults()
     }
 }
 
+void TestStreamCam::playbackSeekAndEnd_data()
+{
+    QTest::addColumn<bool>("helper");
+    QTest::newRow("lan") << false;
+    QTest::newRow("helper pair with a range") << true;
+}
+
 void TestStreamCam::playbackSeekAndEnd()
 {
+    QFETCH(bool, helper);
     StreamCamOptions o = baseOptions();
-    o.mode = StreamCamOptions::Mode::LanPlayback;
+    o.mode = helper ? StreamCamOptions::Mode::HelperPair : StreamCamOptions::Mode::LanPlayback;
     o.rangeStart = QDateTime(QDate(2026, 3, 1), QTime(8, 0, 0));
     o.rangeEnd = o.rangeStart.addSecs(6);
     o.playbackSpeed = 6.0;
     StreamCamServer server(o);
     QVERIFY(server.start());
     Client client;
-    QVERIFY(client.open(server.port(), false));
+    QVERIFY(client.open(server.port(), helper));
     Capture cap;
     client.collect(250, &cap);
     const QDateTime target = o.rangeStart.addSecs(4);
