@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <utility>
+
 #include <QXmppClient.h>
 
 class QXmppPresence;
@@ -42,6 +44,21 @@ public:
 
     // The keep-alive ping (30 s) and how long to wait for its answer.
     void setKeepAlive(int intervalSeconds, int timeoutSeconds);
+
+    // --- Camera commands ----------------------------------------------
+    // The one way the windows send a camera command: any send operation of
+    // the codec with its arguments, e.g.
+    //   client->command(&BCP::sendSetPrivMode, jid, QStringLiteral("1"));
+    // Fire and forget; answers arrive as the On... signals.
+    template <typename... Params, typename... Args>
+    void command(void (BCP::*operation)(const QString &, Params...), const QString &jid, Args &&...args)
+    {
+        (m_bcp->*operation)(jid, std::forward<Args>(args)...);
+    }
+    // The camera's record. When there is none yet the camera is asked for
+    // it (device_info) and null is returned; the record follows with
+    // OnDeviceStatusChanged.
+    DeviceRecord *deviceRecord(const QString &jid);
 
     // --- Camera directory ---------------------------------------------
     PresenceMap presences(const QString &bareJid) const;

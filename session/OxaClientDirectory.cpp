@@ -75,6 +75,14 @@ void OxaClient::removeCamera(const QString &bareJid)
     m_client->sendPacket(iq);
 }
 
+DeviceRecord *OxaClient::deviceRecord(const QString &jid)
+{
+    DeviceRecord *record = m_bcp->deviceRecord(jid);
+    if (!record)
+        m_bcp->sendDeviceInfo(jid);
+    return record;
+}
+
 void OxaClient::cameraInfoOnArrival(const QString &bareJid)
 {
     m_bcp->sendDeviceInfo(bareJid);

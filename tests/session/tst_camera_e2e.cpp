@@ -65,10 +65,9 @@ private:
     {
         m_viewer->bcp()->removeDevice(m_camJid);
         QSignalSpy status(m_viewer, &OxaClient::OnDeviceStatusChanged);
-        m_viewer->bcp()->sendDeviceInfo(m_camJid);
-        if (!status.wait(k_waitMs))
+        if (m_viewer->deviceRecord(m_camJid) || !status.wait(k_waitMs))   // asks the camera
             return nullptr;
-        return m_viewer->bcp()->deviceRecord(m_camJid);
+        return m_viewer->deviceRecord(m_camJid);
     }
 
 private slots:
@@ -120,12 +119,12 @@ private slots:
     void settingsRoundTrip()
     {
         QSignalSpy control(m_viewer, &OxaClient::OnDeviceStreamControlResponse);
+        m_viewer->command(&BCP::sendSetPrivMode, m_camJid, QStringLiteral("1"));
+        m_viewer->command(&BCP::sendSetOsdState, m_camJid, QStringLiteral("0"));
+        m_viewer->command(&BCP::sendMirrorFlip, m_camJid, 11);
+        m_viewer->command(&BCP::sendVideoFreq, m_camJid, QStringLiteral("60"));
+        m_viewer->command(&BCP::sendSetTimezone, m_camJid, 8);
         BCP *bcp = m_viewer->bcp();
-        bcp->sendSetPrivMode(m_camJid, QStringLiteral("1"));
-        bcp->sendSetOsdState(m_camJid, QStringLiteral("0"));
-        bcp->sendMirrorFlip(m_camJid, 11);
-        bcp->sendVideoFreq(m_camJid, QStringLiteral("60"));
-        bcp->sendSetTimezone(m_camJid, 8);
         QTRY_COMPARE_WITH_TIMEOUT(control.size(), 3, k_waitMs);
         for (const QList<QVariant> &c : control)
             QCOMPARE(c.at(1).toInt(), 0);
