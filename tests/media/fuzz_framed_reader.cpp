@@ -9,16 +9,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    StreamRing ring(QString(), 1 << 20);
+    StreamRing ring(QString(), 1 << 16);
     char magic[4];
     qToLittleEndian<quint32>(MediaFrameHead::k_magic, reinterpret_cast<uchar *>(magic));
     {
         QMutexLocker lock(ring.mutex());
-        ring.write(magic, 4);
-        ring.write(reinterpret_cast<const char *>(data), int(std::min<size_t>(size, 1 << 20)));
+        int held = ring.write(magic, 4);
+        held += ring.write(reinterpret_cast<const char *>(data), int(std::min<size_t>(size, 1 << 16)));
+        // Short inputs are padded to the probe window, so that every input
+        // reaches the reader.
+        static const char zeros[StreamIOContext::k_probeSize] = {};
+        if (held < StreamIOContext::k_probeSize)
+            ring.write(zeros, StreamIOContext::k_probeSize - held);
     }
-    if (ring.used() < StreamIOContext::k_probeSize)
-        return 0;
     StreamIOContext io;
     if (io.open(&ring, QString()) != StreamIOContext::Framed)
         std::abort();
