@@ -6,10 +6,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
 
 namespace {
+
+// Set by SIGUSR1, read by a timer of the main thread: an alarm on demand.
+volatile std::sig_atomic_t g_alarmRequested = 0;
 
 QString envOr(const char *name, const QString &fallback)
 {
@@ -31,7 +35,7 @@ int main(int argc, char *argv[])
         "A simulated camera: signs in to the XMPP server as a camera account with resource \"useragent\",\n"
         "answers the viewer's camera commands from a JSON state and reports every change to the viewers\n"
         "that talked to it. Defaults come from the local stack's ORVANE_XMPP_PORT, ORVANE_CA_FILE and\n"
-        "ORVANE_SERVICE_DOMAIN. See doc/camsim.md."));
+        "ORVANE_SERVICE_DOMAIN. SIGUSR1 raises an alarm. See doc/camsim.md."));
     parser.addHelpOption();
     const QCommandLineOption server({QStringLiteral("s"), QStringLiteral("server")},
                                     QStringLiteral("XMPP server host (default 127.0.0.1)."), QStringLiteral("host"),
@@ -135,5 +139,15 @@ int main(int argc, char *argv[])
         err << "orvane-camsim: " << error << "\n";
         return 2;
     }
+    // "kill -USR1 <pid>" raises an alarm now.
+    std::signal(SIGUSR1, [](int) { g_alarmRequested = 1; });
+    QTimer alarmPoll;
+    QObject::connect(&alarmPoll, &QTimer::timeout, &sim, [&sim] {
+        if (g_alarmRequested) {
+            g_alarmRequested = 0;
+            sim.raiseAlarm();
+        }
+    });
+    alarmPoll.start(100);
     return app.exec();
 }

@@ -213,6 +213,15 @@ private slots:
         QCOMPARE(zwave.at(1).at(2).toString(), QStringLiteral("result:add_or_del_finish"));
     }
 
+    void alarmOnDemand()
+    {
+        QSignalSpy zwave(m_viewer, &OxaClient::OnZwaveResponse);
+        ::kill(pid_t(m_cam.pid()), SIGUSR1);
+        QTRY_COMPARE_WITH_TIMEOUT(zwave.size(), 2, k_waitMs);
+        QCOMPARE(zwave.at(0).at(2).toString(), QStringLiteral("SensorIR1:on"));
+        QCOMPARE(zwave.at(1).at(2).toString(), QStringLiteral("alarm:alarm_happened"));
+    }
+
     void wirelessProfileReportsProgress()
     {
         QSignalSpy states(m_viewer, &OxaClient::OnWirelessSettingSetResponse);

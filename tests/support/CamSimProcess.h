@@ -28,6 +28,7 @@ public:
     // Waits until the simulator has signed in (again) since the last call.
     bool waitOnline(int timeoutMs = 15000);
     void stop();
+    qint64 pid() const { return m_process.processId(); }
 
     QString statePath() const { return m_dir.path() + QStringLiteral("/state.json"); }
     QString logPath() const { return m_dir.path() + QStringLiteral("/commands.jsonl"); }
