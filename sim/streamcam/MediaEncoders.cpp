@@ -61,10 +61,10 @@ bool CodecState::allocate(const AVCodec *codec, const char *name, QString *error
     return true;
 }
 
-VideoEncoder::VideoEncoder(int width, int height)
+VideoEncoder::VideoEncoder(int width, int height, int noise)
     : m_width(width)
     , m_height(height)
-    , m_pattern(width, height)
+    , m_pattern(width, height, noise)
 {
 }
 

@@ -35,7 +35,7 @@ struct CodecState
 class VideoEncoder
 {
 public:
-    VideoEncoder(int width, int height);
+    VideoEncoder(int width, int height, int noise = 0);
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder &) = delete;
     VideoEncoder &operator=(const VideoEncoder &) = delete;

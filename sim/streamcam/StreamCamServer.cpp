@@ -199,6 +199,10 @@ bool StreamCamOptions::validate(QString *error) const
         *error = QStringLiteral("frame rate must be 1 to 60");
         return false;
     }
+    if (noise < 0 || noise > 64) {
+        *error = QStringLiteral("noise must be 0 to 64");
+        return false;
+    }
     if (keyIntervalMs < 1) {
         *error = QStringLiteral("key frame interval must be positive");
         return false;

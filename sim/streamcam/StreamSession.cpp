@@ -41,7 +41,7 @@ StreamSession::~StreamSession()
 bool StreamSession::open(QString *error)
 {
     const int fps = m_options.frameRate;
-    m_video = std::make_unique<VideoEncoder>(m_options.width, m_options.height);
+    m_video = std::make_unique<VideoEncoder>(m_options.width, m_options.height, m_options.noise);
     const int keyFrames = std::max(1, m_options.keyIntervalMs * fps / 1000);
     if (!m_video->open(fps, keyFrames, m_options.effectiveBitrateKbps(), error))
         return false;

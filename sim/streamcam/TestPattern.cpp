@@ -58,9 +58,10 @@ constexpr qint64 k_boxPeriodMs = 4000;
 
 } // namespace
 
-TestPattern::TestPattern(int width, int height)
+TestPattern::TestPattern(int width, int height, int noise)
     : m_width(width)
     , m_height(height)
+    , m_noise(std::clamp(noise, 0, 64))
 {
 }
 
@@ -130,6 +131,20 @@ void TestPattern::render(AVFrame *frame, qint64 mediaMs, const QString &clockTex
     const int boxX = int(phase * (m_width - box) / k_boxPeriodMs) & ~1;
     fillRect(frame, boxX, (m_height * 2 / 3) & ~1, box, box, 235);
 
+    if (m_noise > 0) {
+        for (int row = 0; row < m_height; ++row) {
+            quint8 *y = frame->data[0] + row * frame->linesize[0];
+            for (int x = 0; x < m_width; ++x) {
+                m_seed ^= m_seed << 13;
+                m_seed ^= m_seed >> 17;
+                m_seed ^= m_seed << 5;
+                const int grain = int(m_seed % quint32(2 * m_noise + 1)) - m_noise;
+                y[x] = quint8(std::clamp(int(y[x]) + grain, 16, 235));
+            }
+        }
+    }
+
+    // The clock goes on top of the grain so that it stays readable.
     const int dot = dotSize(clockText.size());
     drawText(frame, dot, dot, dot, clockText);
 }

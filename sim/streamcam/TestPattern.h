@@ -13,7 +13,9 @@ struct AVFrame;
 class TestPattern
 {
 public:
-    TestPattern(int width, int height);
+    // noise: amplitude of the grain added to the luma (0 to 64), as a
+    // camera sensor gives; it makes the encoder spend its bit rate.
+    TestPattern(int width, int height, int noise = 0);
 
     // mediaMs moves the box; clockText is drawn as it stands.
     void render(AVFrame *frame, qint64 mediaMs, const QString &clockText) const;
@@ -27,4 +29,6 @@ private:
 
     int m_width;
     int m_height;
+    int m_noise;
+    mutable quint32 m_seed = 0x9E3779B9u; // grain generator state (xorshift32)
 };

@@ -77,6 +77,7 @@ bool parseOptions(const QCommandLineParser &p, StreamCamOptions *o)
     o->frameRate = number("fps");
     o->keyIntervalMs = number("key-interval");
     o->bitrateKbps = number("bitrate");
+    o->noise = number("noise");
     o->packetPayload = number("packet-size");
 
     using Split = StreamCamOptions::HelperSplit;
@@ -151,6 +152,8 @@ int main(int argc, char **argv)
     opt("fps", "Frame rate.", "n", "15");
     opt("key-interval", "Milliseconds between key frames (SPS and PPS before each).", "ms", "2000");
     opt("bitrate", "Video bit rate in kbit/s; 0 chooses from size and rate.", "kbps", "0");
+    opt("noise", "Luma grain 0 to 64, as a camera sensor gives; makes the video\n"
+        "use its bit rate (0: a still picture that needs little).", "amplitude", "0");
     opt("audio", "Sound: g726 (16 kbit/s), amr (AMR-NB 12.2) or none.", "codec", "g726");
     opt("content", "mediaframe (20-byte frame records) or mkv (Matroska).", "format", "mediaframe");
     opt("framing", "net (Net_Packet), stamped (StampedPacket) or none.", "framing", "net");

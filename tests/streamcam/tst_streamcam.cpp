@@ -96,6 +96,22 @@ private:
     QByteArray m_pendingHead;
 };
 
+// Runs a camera with the given options and reads one LAN connection for ms.
+bool captureLan(const StreamCamOptions &options, int ms, Capture *capture)
+{
+    StreamCamServer server(options);
+    QString error;
+    if (!server.start(&error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    Client client;
+    if (!client.open(server.port(), false))
+        return false;
+    client.collect(ms, capture);
+    return true;
+}
+
 struct Packet
 {
     quint32 index = 0;
@@ -372,6 +388,7 @@ private slots:
     void wireBytes();
     void liveStream_data();
     void liveStream();
+    void grainSpendsTheBitRate();
     void helperPair_data();
     void helperPair();
     void helperRefusesOtherRequests();
@@ -439,14 +456,8 @@ void TestStreamCam::liveStream()
     o.width = width;
     o.height = height;
     o.packetPayload = 1000;
-    StreamCamServer server(o);
-    QString error;
-    QVERIFY2(server.start(&error), qPrintable(error));
-
-    Client client;
-    QVERIFY(client.open(server.port(), false));
     Capture cap;
-    client.collect(2600, &cap); // two key frame intervals and a bit
+    QVERIFY(captureLan(o, 2600, &cap)); // two key frame intervals and a bit
     QVERIFY(!cap.bytes.isEmpty());
 
     QByteArray stream;
@@ -564,6 +575,25 @@ void TestStreamCam::liveStream()
     }
 }
 
+void TestStreamCam::grainSpendsTheBitRate()
+{
+    StreamCamOptions o = baseOptions();
+    o.width = 640;
+    o.height = 360;
+    o.audio = AudioCodec::None;
+    o.noise = 8;
+    o.bitrateKbps = 500;
+    Capture cap;
+    QVERIFY(captureLan(o, 2200, &cap));
+    const QList<Unit> units = parseMediaFrames(joinPayloads(parseNetPackets(cap.bytes)));
+    QVERIFY(units.size() > 30);
+    qint64 bytes = 0;
+    for (int i = 1; i < units.size(); ++i) // the first key frame fills the rate buffer
+        bytes += units.at(i).data.size();
+    const qint64 kbps = bytes * 8 / (units.last().ms - units.first().ms);
+    QVERIFY2(kbps > 250 && kbps < 800, qPrintable(QString::number(kbps)));
+}
+
 void TestStreamCam::helperPair_data()
 {
     QTest::addColumn<int>("split");
@@ -655,12 +685,8 @@ void TestStreamCam::faults()
         o.stallAfterMs = 400;
         o.stallForMs = 700;
     }
-    StreamCamServer server(o);
-    QVERIFY(server.start());
-    Client client;
-    QVERIFY(client.open(server.port(), false));
     Capture cap;
-    client.collect(1600, &cap);
+    QVERIFY(captureLan(o, 1600, &cap));
 
     if (fault == QLatin1String("garbage")) {
         const QList<Packet> first = parseNetPackets(cap.bytes);
