@@ -1,4 +1,4 @@
-// The five-table conversion (vector and scalar paths) against libswscale's
+// The five-table conversion (the widest vector path, AVX2, scalar) against libswscale's
 // yuv420p -> bgra on one thread, and against a memcpy of the RGB32 output.
 #include "RatioReporter.h"
 #include "YuvConverter.h"
@@ -47,6 +47,7 @@ void convert(benchmark::State &state, YuvConverter::Path path)
 }
 
 void tables(benchmark::State &state) { convert(state, YuvConverter::Auto); }
+void tablesAvx2(benchmark::State &state) { convert(state, YuvConverter::Avx2); }
 void tablesScalar(benchmark::State &state) { convert(state, YuvConverter::Scalar); }
 
 void swscale(benchmark::State &state)
@@ -81,6 +82,7 @@ void copyOutput(benchmark::State &state)
 } // namespace
 
 BENCHMARK(tables)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMicrosecond);
+BENCHMARK(tablesAvx2)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMicrosecond);
 BENCHMARK(tablesScalar)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMicrosecond);
 BENCHMARK(swscale)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMicrosecond);
 BENCHMARK(copyOutput)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMicrosecond);
@@ -93,6 +95,7 @@ int main(int argc, char **argv)
         pairs.push_back({ "tables" + s, "swscale" + s });
         pairs.push_back({ "tables" + s, "copyOutput" + s });
         pairs.push_back({ "tables" + s, "tablesScalar" + s });
+        pairs.push_back({ "tablesAvx2" + s, "copyOutput" + s });
     }
     return runWithRatios(argc, argv, pairs);
 }

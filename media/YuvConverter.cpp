@@ -81,15 +81,21 @@ YuvConverter::YuvConverter()
     m_gvFix = fitTable(m_gvTab, 0.813, 128);
     m_buFix = fitTable(m_buTab, 2.018, 128);
 #ifdef ORVANE_HAVE_X86
-    m_avx2Usable = __builtin_cpu_supports("avx2") && m_yFix.valid && m_rvFix.valid && m_guFix.valid
-        && m_gvFix.valid && m_buFix.valid;
+    const bool fits = m_yFix.valid && m_rvFix.valid && m_guFix.valid && m_gvFix.valid && m_buFix.valid;
+    m_avx2Usable = fits && __builtin_cpu_supports("avx2");
+    m_avx512Usable = m_avx2Usable && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #endif
     setPath(Auto);
 }
 
 void YuvConverter::setPath(Path path)
 {
-    m_active = (path != Scalar && m_avx2Usable) ? Avx2 : Scalar;
+    if ((path == Auto || path == Avx512) && m_avx512Usable)
+        m_active = Avx512;
+    else if (path != Scalar && m_avx2Usable)
+        m_active = Avx2;
+    else
+        m_active = Scalar;
 }
 
 QImage YuvConverter::convert(const YuvPicture &picture) const
@@ -108,6 +114,10 @@ void YuvConverter::convert(const uchar *y, int strideY, const uchar *u, int stri
     if (width <= 0 || height <= 0)
         return;
 #ifdef ORVANE_HAVE_X86
+    if (m_active == Avx512) {
+        convertAvx512(y, strideY, u, strideU, v, strideV, width, height, dst, dstStride);
+        return;
+    }
     if (m_active == Avx2) {
         convertAvx2(y, strideY, u, strideU, v, strideV, width, height, dst, dstStride);
         return;
@@ -261,10 +271,140 @@ __attribute__((target("avx2"))) void YuvConverter::convertAvx2(const uchar *y, i
     }
 }
 
+// GCC 12's AVX-512 intrinsics start vectors from an undefined value, which it
+// then reports as maybe uninitialised in our code; nothing here reads one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace {
+
+struct FixVec512
+{
+    __m512i high, low;
+    __m128i shift;
+};
+
+__attribute__((target("avx512f,avx512bw"))) inline FixVec512 fixVec512(const YuvConverter::FixedPoint &f)
+{
+    return { _mm512_set1_epi16(short(f.mulHigh)), _mm512_set1_epi16(short(f.mulLow)), _mm_cvtsi32_si128(f.shift) };
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i applyFix512(__m512i x, const FixVec512 &f)
+{
+    const __m512i a = _mm512_abs_epi16(x);
+    const __m512i sum = _mm512_add_epi16(_mm512_mullo_epi16(a, f.high), _mm512_mulhi_epu16(a, f.low));
+    const __m512i g = _mm512_srl_epi16(sum, f.shift);
+    return _mm512_mask_sub_epi16(g, _mm512_movepi16_mask(x), _mm512_setzero_si512(), g);
+}
+
+} // namespace
+
+__attribute__((target("avx512f,avx512bw"))) void YuvConverter::convertAvx512(const uchar *y, int strideY,
+                                                                            const uchar *u, int strideU,
+                                                                            const uchar *v, int strideV, int width,
+                                                                            int height, uchar *dst,
+                                                                            int dstStride) const
+{
+    const FixVec512 yFix = fixVec512(m_yFix), rvFix = fixVec512(m_rvFix), guFix = fixVec512(m_guFix),
+                    gvFix = fixVec512(m_gvFix), buFix = fixVec512(m_buFix);
+    const __m512i yOffset = _mm512_set1_epi16(16);
+    const __m512i cOffset = _mm512_set1_epi16(128);
+    const __m512i alpha = _mm512_set1_epi8(char(0xFF));
+    // 32 chroma samples to 64 pixels: each sample twice.
+    alignas(64) static const short lowHalf[32] = { 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7,
+                                                   8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15 };
+    alignas(64) static const short highHalf[32] = { 16, 16, 17, 17, 18, 18, 19, 19, 20, 20, 21, 21, 22, 22, 23, 23,
+                                                    24, 24, 25, 25, 26, 26, 27, 27, 28, 28, 29, 29, 30, 30, 31, 31 };
+    const __m512i dupLow = _mm512_load_si512(lowHalf);
+    const __m512i dupHigh = _mm512_load_si512(highHalf);
+    // packus leaves 64-bit groups in lane order a0 b0 a1 b1 ...; this puts
+    // them back in pixel order.
+    const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+    const int vectorWidth = width & ~63;
+
+    thread_local std::vector<qint16> scratch;
+    scratch.resize(size_t(vectorWidth) * 3 + 96);
+    qint16 *rvRow = scratch.data();
+    qint16 *gRow = rvRow + vectorWidth;
+    qint16 *buRow = gRow + vectorWidth;
+
+    for (int row = 0; row < height; ++row) {
+        const uchar *uRow = u + size_t(row / 2) * size_t(strideU);
+        const uchar *vRow = v + size_t(row / 2) * size_t(strideV);
+        if ((row & 1) == 0) {
+            for (int x = 0; x < vectorWidth; x += 64) {
+                const __m512i uu = _mm512_sub_epi16(
+                    _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(uRow + x / 2))), cOffset);
+                const __m512i vv = _mm512_sub_epi16(
+                    _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(vRow + x / 2))), cOffset);
+                const __m512i rv = applyFix512(vv, rvFix);
+                const __m512i g = _mm512_add_epi16(applyFix512(uu, guFix), applyFix512(vv, gvFix));
+                const __m512i bu = applyFix512(uu, buFix);
+                _mm512_storeu_si512(rvRow + x, _mm512_permutexvar_epi16(dupLow, rv));
+                _mm512_storeu_si512(rvRow + x + 32, _mm512_permutexvar_epi16(dupHigh, rv));
+                _mm512_storeu_si512(gRow + x, _mm512_permutexvar_epi16(dupLow, g));
+                _mm512_storeu_si512(gRow + x + 32, _mm512_permutexvar_epi16(dupHigh, g));
+                _mm512_storeu_si512(buRow + x, _mm512_permutexvar_epi16(dupLow, bu));
+                _mm512_storeu_si512(buRow + x + 32, _mm512_permutexvar_epi16(dupHigh, bu));
+            }
+        }
+        const uchar *yRow = y + size_t(row) * size_t(strideY);
+        uchar *out = dst + size_t(row) * size_t(dstStride);
+        for (int x = 0; x < vectorWidth; x += 64) {
+            const __m512i y8 = _mm512_loadu_si512(yRow + x);
+            const __m512i ya = applyFix512(_mm512_sub_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(y8)), yOffset), yFix);
+            const __m512i yb = applyFix512(
+                _mm512_sub_epi16(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(y8, 1)), yOffset), yFix);
+            const __m512i r8 = _mm512_permutexvar_epi64(
+                order, _mm512_packus_epi16(_mm512_add_epi16(ya, _mm512_loadu_si512(rvRow + x)),
+                                           _mm512_add_epi16(yb, _mm512_loadu_si512(rvRow + x + 32))));
+            const __m512i g8 = _mm512_permutexvar_epi64(
+                order, _mm512_packus_epi16(_mm512_sub_epi16(ya, _mm512_loadu_si512(gRow + x)),
+                                           _mm512_sub_epi16(yb, _mm512_loadu_si512(gRow + x + 32))));
+            const __m512i b8 = _mm512_permutexvar_epi64(
+                order, _mm512_packus_epi16(_mm512_add_epi16(ya, _mm512_loadu_si512(buRow + x)),
+                                           _mm512_add_epi16(yb, _mm512_loadu_si512(buRow + x + 32))));
+            const __m512i bgLo = _mm512_unpacklo_epi8(b8, g8);
+            const __m512i bgHi = _mm512_unpackhi_epi8(b8, g8);
+            const __m512i raLo = _mm512_unpacklo_epi8(r8, alpha);
+            const __m512i raHi = _mm512_unpackhi_epi8(r8, alpha);
+            // In 128-bit lane i: p0..p3 hold pixels 16i..16i+15 four at a time;
+            // the shuffles transpose the lanes into pixel order.
+            const __m512i p0 = _mm512_unpacklo_epi16(bgLo, raLo);
+            const __m512i p1 = _mm512_unpackhi_epi16(bgLo, raLo);
+            const __m512i p2 = _mm512_unpacklo_epi16(bgHi, raHi);
+            const __m512i p3 = _mm512_unpackhi_epi16(bgHi, raHi);
+            const __m512i t0 = _mm512_shuffle_i64x2(p0, p1, 0x44);
+            const __m512i t1 = _mm512_shuffle_i64x2(p2, p3, 0x44);
+            const __m512i t2 = _mm512_shuffle_i64x2(p0, p1, 0xEE);
+            const __m512i t3 = _mm512_shuffle_i64x2(p2, p3, 0xEE);
+            uchar *o = out + 4 * x;
+            _mm512_storeu_si512(o, _mm512_shuffle_i64x2(t0, t1, 0x88));
+            _mm512_storeu_si512(o + 64, _mm512_shuffle_i64x2(t0, t1, 0xDD));
+            _mm512_storeu_si512(o + 128, _mm512_shuffle_i64x2(t2, t3, 0x88));
+            _mm512_storeu_si512(o + 192, _mm512_shuffle_i64x2(t2, t3, 0xDD));
+        }
+        // The last columns (fewer than 64) through the tables.
+        convertRowScalar(yRow, uRow, vRow, vectorWidth, width, out);
+    }
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 #else
 
 void YuvConverter::convertAvx2(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v,
                                int strideV, int width, int height, uchar *dst, int dstStride) const
+{
+    convertScalar(y, strideY, u, strideU, v, strideV, width, height, dst, dstStride);
+}
+
+void YuvConverter::convertAvx512(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v,
+                                 int strideV, int width, int height, uchar *dst, int dstStride) const
 {
     convertScalar(y, strideY, u, strideU, v, strideV, width, height, dst, dstStride);
 }

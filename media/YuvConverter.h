@@ -17,14 +17,14 @@ struct YuvPicture;
 // The vector path reproduces every table entry exactly with a fixed-point
 // multiply whose constants are searched and verified against the tables when
 // the converter is made; where no constant fits, or the processor lacks AVX2,
-// the scalar loop runs. Both give the same bytes.
+// the scalar loop runs. All paths give the same bytes.
 //
 // Read-only after construction apart from setPath(); convert() may run on any
 // thread (its row scratch is per thread).
 class YuvConverter
 {
 public:
-    enum Path { Auto, Scalar, Avx2 };
+    enum Path { Auto, Scalar, Avx2, Avx512 };
 
     YuvConverter();
 
@@ -34,10 +34,12 @@ public:
     const std::array<qint16, 256> &gvTab() const { return m_gvTab; }
     const std::array<qint16, 256> &buTab() const { return m_buTab; }
 
-    // Chooses the path; Avx2 falls back to Scalar when unavailable.
+    // Chooses the path; a vector path the processor lacks falls back to the
+    // next narrower one. Auto takes the widest.
     void setPath(Path path);
     Path activePath() const { return m_active; }
     bool avx2Available() const { return m_avx2Usable; }
+    bool avx512Available() const { return m_avx512Usable; }
 
     // dst: rows of at least 4 * width bytes, dstStride bytes apart.
     void convert(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v, int strideV,
@@ -61,6 +63,8 @@ private:
                        int strideV, int width, int height, uchar *dst, int dstStride) const;
     void convertAvx2(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v, int strideV,
                      int width, int height, uchar *dst, int dstStride) const;
+    void convertAvx512(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v, int strideV,
+                       int width, int height, uchar *dst, int dstStride) const;
 
     std::array<qint16, 256> m_yTab {};
     std::array<qint16, 256> m_rvTab {};
@@ -69,5 +73,6 @@ private:
     std::array<qint16, 256> m_buTab {};
     FixedPoint m_yFix, m_rvFix, m_guFix, m_gvFix, m_buFix;
     bool m_avx2Usable = false;
+    bool m_avx512Usable = false;
     Path m_active = Scalar;
 };

@@ -214,6 +214,7 @@ private slots:
         QTest::newRow("odd 33x17") << 33 << 17;
         QTest::newRow("narrow 31x4") << 31 << 4;
         QTest::newRow("100x3") << 100 << 3;
+        QTest::newRow("130x9") << 130 << 9;
     }
     void conversionPathsAgree()
     {
@@ -251,6 +252,11 @@ private slots:
             QSKIP("no AVX2 on this processor");
         c.setPath(YuvConverter::Avx2);
         QCOMPARE(int(c.activePath()), int(YuvConverter::Avx2));
+        QCOMPARE(c.convert(p), expected);
+        if (!c.avx512Available())
+            QSKIP("no AVX-512 on this processor");
+        c.setPath(YuvConverter::Avx512);
+        QCOMPARE(int(c.activePath()), int(YuvConverter::Avx512));
         QCOMPARE(c.convert(p), expected);
     }
 };
