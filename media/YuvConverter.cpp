@@ -104,12 +104,12 @@ QImage YuvConverter::convert(const YuvPicture &picture) const
     if (image.isNull())
         return image;
     convert(picture.y.get(), picture.strideY, picture.u.get(), picture.strideU, picture.v.get(),
-            picture.strideV, picture.width, picture.height, image.bits(), image.bytesPerLine());
+        picture.strideV, picture.width, picture.height, image.bits(), image.bytesPerLine());
     return image;
 }
 
 void YuvConverter::convert(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v,
-                           int strideV, int width, int height, uchar *dst, int dstStride) const
+    int strideV, int width, int height, uchar *dst, int dstStride) const
 {
     if (width <= 0 || height <= 0)
         return;
@@ -126,8 +126,8 @@ void YuvConverter::convert(const uchar *y, int strideY, const uchar *u, int stri
     convertScalar(y, strideY, u, strideU, v, strideV, width, height, dst, dstStride);
 }
 
-void YuvConverter::convertRowScalar(const uchar *yRow, const uchar *uRow, const uchar *vRow, int from, int to,
-                                    uchar *out) const
+void YuvConverter::convertRowScalar(
+    const uchar *yRow, const uchar *uRow, const uchar *vRow, int from, int to, uchar *out) const
 {
     for (int x = from; x < to; ++x) {
         const int yy = m_yTab[yRow[x]];
@@ -141,7 +141,7 @@ void YuvConverter::convertRowScalar(const uchar *yRow, const uchar *uRow, const 
 }
 
 void YuvConverter::convertScalar(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v,
-                                 int strideV, int width, int height, uchar *dst, int dstStride) const
+    int strideV, int width, int height, uchar *dst, int dstStride) const
 {
     for (int row = 0; row < height; ++row) {
         const uchar *yRow = y + size_t(row) * size_t(strideY);
@@ -152,12 +152,37 @@ void YuvConverter::convertScalar(const uchar *y, int strideY, const uchar *u, in
     }
 }
 
+// The row loop shared by the vector paths. The chroma terms of one chroma row
+// are computed once, already duplicated per pixel, into a per-thread scratch
+// and used by the two picture rows that share it; the columns past the last
+// whole vector go through the tables.
+template <typename ChromaRow, typename LumaRow>
+void YuvConverter::forEachRow(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v,
+    int strideV, int width, int height, uchar *dst, int dstStride, int vectorWidth, ChromaRow chromaRow,
+    LumaRow lumaRow) const
+{
+    thread_local std::vector<qint16> scratch;
+    scratch.resize(size_t(vectorWidth) * 3 + 64);
+    qint16 *rvRow = scratch.data();
+    qint16 *gRow = rvRow + vectorWidth;
+    qint16 *buRow = gRow + vectorWidth;
+    for (int row = 0; row < height; ++row) {
+        const uchar *uRow = u + size_t(row / 2) * size_t(strideU);
+        const uchar *vRow = v + size_t(row / 2) * size_t(strideV);
+        if ((row & 1) == 0)
+            chromaRow(uRow, vRow, rvRow, gRow, buRow);
+        const uchar *yRow = y + size_t(row) * size_t(strideY);
+        uchar *out = dst + size_t(row) * size_t(dstStride);
+        lumaRow(yRow, out, rvRow, gRow, buRow);
+        convertRowScalar(yRow, uRow, vRow, vectorWidth, width, out);
+    }
+}
+
 #ifdef ORVANE_HAVE_X86
 
 namespace {
 
-struct FixVec
-{
+struct FixVec {
     __m256i high, low;
     __m128i shift;
 };
@@ -165,7 +190,7 @@ struct FixVec
 __attribute__((target("avx2"))) inline FixVec fixVec(const YuvConverter::FixedPoint &f)
 {
     return { _mm256_set1_epi16(short(f.mulHigh)), _mm256_set1_epi16(short(f.mulLow)),
-             _mm_cvtsi32_si128(f.shift) };
+        _mm_cvtsi32_si128(f.shift) };
 }
 
 // The table value for x (16 signed lanes), exactly as the table holds it.
@@ -188,9 +213,7 @@ __attribute__((target("avx2"))) inline void duplicate(__m256i c, __m256i *lo, __
 } // namespace
 
 __attribute__((target("avx2"))) void YuvConverter::convertAvx2(const uchar *y, int strideY, const uchar *u,
-                                                              int strideU, const uchar *v, int strideV,
-                                                              int width, int height, uchar *dst,
-                                                              int dstStride) const
+    int strideU, const uchar *v, int strideV, int width, int height, uchar *dst, int dstStride) const
 {
     const FixVec yFix = fixVec(m_yFix), rvFix = fixVec(m_rvFix), guFix = fixVec(m_guFix),
                  gvFix = fixVec(m_gvFix), buFix = fixVec(m_buFix);
@@ -199,18 +222,10 @@ __attribute__((target("avx2"))) void YuvConverter::convertAvx2(const uchar *y, i
     const __m256i alpha = _mm256_set1_epi8(char(0xFF));
     const int vectorWidth = width & ~31;
 
-    // Chroma terms of one chroma row, already duplicated per pixel; shared by
-    // the two picture rows that use it.
-    thread_local std::vector<qint16> scratch;
-    scratch.resize(size_t(vectorWidth) * 3 + 48);
-    qint16 *rvRow = scratch.data();
-    qint16 *gRow = rvRow + vectorWidth;
-    qint16 *buRow = gRow + vectorWidth;
-
-    for (int row = 0; row < height; ++row) {
-        const uchar *uRow = u + size_t(row / 2) * size_t(strideU);
-        const uchar *vRow = v + size_t(row / 2) * size_t(strideV);
-        if ((row & 1) == 0) {
+    forEachRow(
+        y, strideY, u, strideU, v, strideV, width, height, dst, dstStride, vectorWidth,
+        [&](const uchar *uRow, const uchar *vRow, qint16 *rvRow, qint16 *gRow,
+            qint16 *buRow) __attribute__((target("avx2"))) {
             for (int x = 0; x < vectorWidth; x += 32) {
                 const __m256i uu = _mm256_sub_epi16(
                     _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(uRow + x / 2))),
@@ -232,43 +247,42 @@ __attribute__((target("avx2"))) void YuvConverter::convertAvx2(const uchar *y, i
                 _mm256_storeu_si256(reinterpret_cast<__m256i *>(buRow + x), lo);
                 _mm256_storeu_si256(reinterpret_cast<__m256i *>(buRow + x + 16), hi);
             }
-        }
-        const uchar *yRow = y + size_t(row) * size_t(strideY);
-        uchar *out = dst + size_t(row) * size_t(dstStride);
-        for (int x = 0; x < vectorWidth; x += 32) {
-            const __m256i y8 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(yRow + x));
-            const __m256i ya = applyFix(_mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(y8)), yOffset), yFix);
-            const __m256i yb = applyFix(
-                _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(y8, 1)), yOffset), yFix);
-            const __m256i *rvp = reinterpret_cast<const __m256i *>(rvRow + x);
-            const __m256i *gp = reinterpret_cast<const __m256i *>(gRow + x);
-            const __m256i *bup = reinterpret_cast<const __m256i *>(buRow + x);
-            // packus clamps to 0..255; its in-lane order is undone by the
-            // final 128-bit permutes.
-            const __m256i r8 = _mm256_packus_epi16(_mm256_add_epi16(ya, _mm256_loadu_si256(rvp)),
-                                                   _mm256_add_epi16(yb, _mm256_loadu_si256(rvp + 1)));
-            const __m256i g8 = _mm256_packus_epi16(_mm256_sub_epi16(ya, _mm256_loadu_si256(gp)),
-                                                   _mm256_sub_epi16(yb, _mm256_loadu_si256(gp + 1)));
-            const __m256i b8 = _mm256_packus_epi16(_mm256_add_epi16(ya, _mm256_loadu_si256(bup)),
-                                                   _mm256_add_epi16(yb, _mm256_loadu_si256(bup + 1)));
-            const __m256i bgLo = _mm256_unpacklo_epi8(b8, g8);
-            const __m256i bgHi = _mm256_unpackhi_epi8(b8, g8);
-            const __m256i raLo = _mm256_unpacklo_epi8(r8, alpha);
-            const __m256i raHi = _mm256_unpackhi_epi8(r8, alpha);
-            // lane 0 of b8 holds pixels 0..7 and 16..23, lane 1 pixels 8..15 and 24..31.
-            const __m256i p0 = _mm256_unpacklo_epi16(bgLo, raLo); // px 0-3 | 8-11
-            const __m256i p1 = _mm256_unpackhi_epi16(bgLo, raLo); // px 4-7 | 12-15
-            const __m256i p2 = _mm256_unpacklo_epi16(bgHi, raHi); // px 16-19 | 24-27
-            const __m256i p3 = _mm256_unpackhi_epi16(bgHi, raHi); // px 20-23 | 28-31
-            __m256i *o = reinterpret_cast<__m256i *>(out + 4 * x);
-            _mm256_storeu_si256(o + 0, _mm256_permute2x128_si256(p0, p1, 0x20));
-            _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(p0, p1, 0x31));
-            _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(p2, p3, 0x20));
-            _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
-        }
-        // The last columns (fewer than 32) through the tables.
-        convertRowScalar(yRow, uRow, vRow, vectorWidth, width, out);
-    }
+        },
+        [&](const uchar *yRow, uchar *out, const qint16 *rvRow, const qint16 *gRow,
+            const qint16 *buRow) __attribute__((target("avx2"))) {
+            for (int x = 0; x < vectorWidth; x += 32) {
+                const __m256i y8 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(yRow + x));
+                const __m256i ya = applyFix(
+                    _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(y8)), yOffset), yFix);
+                const __m256i yb = applyFix(
+                    _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(y8, 1)), yOffset), yFix);
+                const __m256i *rvp = reinterpret_cast<const __m256i *>(rvRow + x);
+                const __m256i *gp = reinterpret_cast<const __m256i *>(gRow + x);
+                const __m256i *bup = reinterpret_cast<const __m256i *>(buRow + x);
+                // packus clamps to 0..255; its in-lane order is undone by the
+                // final 128-bit permutes.
+                const __m256i r8 = _mm256_packus_epi16(_mm256_add_epi16(ya, _mm256_loadu_si256(rvp)),
+                    _mm256_add_epi16(yb, _mm256_loadu_si256(rvp + 1)));
+                const __m256i g8 = _mm256_packus_epi16(_mm256_sub_epi16(ya, _mm256_loadu_si256(gp)),
+                    _mm256_sub_epi16(yb, _mm256_loadu_si256(gp + 1)));
+                const __m256i b8 = _mm256_packus_epi16(_mm256_add_epi16(ya, _mm256_loadu_si256(bup)),
+                    _mm256_add_epi16(yb, _mm256_loadu_si256(bup + 1)));
+                const __m256i bgLo = _mm256_unpacklo_epi8(b8, g8);
+                const __m256i bgHi = _mm256_unpackhi_epi8(b8, g8);
+                const __m256i raLo = _mm256_unpacklo_epi8(r8, alpha);
+                const __m256i raHi = _mm256_unpackhi_epi8(r8, alpha);
+                // lane 0 of b8 holds pixels 0..7 and 16..23, lane 1 pixels 8..15 and 24..31.
+                const __m256i p0 = _mm256_unpacklo_epi16(bgLo, raLo); // px 0-3 | 8-11
+                const __m256i p1 = _mm256_unpackhi_epi16(bgLo, raLo); // px 4-7 | 12-15
+                const __m256i p2 = _mm256_unpacklo_epi16(bgHi, raHi); // px 16-19 | 24-27
+                const __m256i p3 = _mm256_unpackhi_epi16(bgHi, raHi); // px 20-23 | 28-31
+                __m256i *o = reinterpret_cast<__m256i *>(out + 4 * x);
+                _mm256_storeu_si256(o + 0, _mm256_permute2x128_si256(p0, p1, 0x20));
+                _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(p0, p1, 0x31));
+                _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(p2, p3, 0x20));
+                _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+            }
+        });
 }
 
 // GCC 12's AVX-512 intrinsics start vectors from an undefined value, which it
@@ -280,15 +294,15 @@ __attribute__((target("avx2"))) void YuvConverter::convertAvx2(const uchar *y, i
 
 namespace {
 
-struct FixVec512
-{
+struct FixVec512 {
     __m512i high, low;
     __m128i shift;
 };
 
 __attribute__((target("avx512f,avx512bw"))) inline FixVec512 fixVec512(const YuvConverter::FixedPoint &f)
 {
-    return { _mm512_set1_epi16(short(f.mulHigh)), _mm512_set1_epi16(short(f.mulLow)), _mm_cvtsi32_si128(f.shift) };
+    return { _mm512_set1_epi16(short(f.mulHigh)), _mm512_set1_epi16(short(f.mulLow)),
+        _mm_cvtsi32_si128(f.shift) };
 }
 
 __attribute__((target("avx512f,avx512bw"))) inline __m512i applyFix512(__m512i x, const FixVec512 &f)
@@ -302,10 +316,8 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i applyFix512(__m512i x
 } // namespace
 
 __attribute__((target("avx512f,avx512bw"))) void YuvConverter::convertAvx512(const uchar *y, int strideY,
-                                                                            const uchar *u, int strideU,
-                                                                            const uchar *v, int strideV, int width,
-                                                                            int height, uchar *dst,
-                                                                            int dstStride) const
+    const uchar *u, int strideU, const uchar *v, int strideV, int width, int height, uchar *dst,
+    int dstStride) const
 {
     const FixVec512 yFix = fixVec512(m_yFix), rvFix = fixVec512(m_rvFix), guFix = fixVec512(m_guFix),
                     gvFix = fixVec512(m_gvFix), buFix = fixVec512(m_buFix);
@@ -313,10 +325,10 @@ __attribute__((target("avx512f,avx512bw"))) void YuvConverter::convertAvx512(con
     const __m512i cOffset = _mm512_set1_epi16(128);
     const __m512i alpha = _mm512_set1_epi8(char(0xFF));
     // 32 chroma samples to 64 pixels: each sample twice.
-    alignas(64) static const short lowHalf[32] = { 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7,
-                                                   8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15 };
-    alignas(64) static const short highHalf[32] = { 16, 16, 17, 17, 18, 18, 19, 19, 20, 20, 21, 21, 22, 22, 23, 23,
-                                                    24, 24, 25, 25, 26, 26, 27, 27, 28, 28, 29, 29, 30, 30, 31, 31 };
+    alignas(64) static const short lowHalf[32] = { 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9,
+        10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15 };
+    alignas(64) static const short highHalf[32] = { 16, 16, 17, 17, 18, 18, 19, 19, 20, 20, 21, 21, 22, 22,
+        23, 23, 24, 24, 25, 25, 26, 26, 27, 27, 28, 28, 29, 29, 30, 30, 31, 31 };
     const __m512i dupLow = _mm512_load_si512(lowHalf);
     const __m512i dupHigh = _mm512_load_si512(highHalf);
     // packus leaves 64-bit groups in lane order a0 b0 a1 b1 ...; this puts
@@ -324,21 +336,17 @@ __attribute__((target("avx512f,avx512bw"))) void YuvConverter::convertAvx512(con
     const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
     const int vectorWidth = width & ~63;
 
-    thread_local std::vector<qint16> scratch;
-    scratch.resize(size_t(vectorWidth) * 3 + 96);
-    qint16 *rvRow = scratch.data();
-    qint16 *gRow = rvRow + vectorWidth;
-    qint16 *buRow = gRow + vectorWidth;
-
-    for (int row = 0; row < height; ++row) {
-        const uchar *uRow = u + size_t(row / 2) * size_t(strideU);
-        const uchar *vRow = v + size_t(row / 2) * size_t(strideV);
-        if ((row & 1) == 0) {
+    forEachRow(
+        y, strideY, u, strideU, v, strideV, width, height, dst, dstStride, vectorWidth,
+        [&](const uchar *uRow, const uchar *vRow, qint16 *rvRow, qint16 *gRow,
+            qint16 *buRow) __attribute__((target("avx512f,avx512bw"))) {
             for (int x = 0; x < vectorWidth; x += 64) {
                 const __m512i uu = _mm512_sub_epi16(
-                    _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(uRow + x / 2))), cOffset);
+                    _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(uRow + x / 2))),
+                    cOffset);
                 const __m512i vv = _mm512_sub_epi16(
-                    _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(vRow + x / 2))), cOffset);
+                    _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(vRow + x / 2))),
+                    cOffset);
                 const __m512i rv = applyFix512(vv, rvFix);
                 const __m512i g = _mm512_add_epi16(applyFix512(uu, guFix), applyFix512(vv, gvFix));
                 const __m512i bu = applyFix512(uu, buFix);
@@ -349,46 +357,45 @@ __attribute__((target("avx512f,avx512bw"))) void YuvConverter::convertAvx512(con
                 _mm512_storeu_si512(buRow + x, _mm512_permutexvar_epi16(dupLow, bu));
                 _mm512_storeu_si512(buRow + x + 32, _mm512_permutexvar_epi16(dupHigh, bu));
             }
-        }
-        const uchar *yRow = y + size_t(row) * size_t(strideY);
-        uchar *out = dst + size_t(row) * size_t(dstStride);
-        for (int x = 0; x < vectorWidth; x += 64) {
-            const __m512i y8 = _mm512_loadu_si512(yRow + x);
-            const __m512i ya = applyFix512(_mm512_sub_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(y8)), yOffset), yFix);
-            const __m512i yb = applyFix512(
-                _mm512_sub_epi16(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(y8, 1)), yOffset), yFix);
-            const __m512i r8 = _mm512_permutexvar_epi64(
-                order, _mm512_packus_epi16(_mm512_add_epi16(ya, _mm512_loadu_si512(rvRow + x)),
-                                           _mm512_add_epi16(yb, _mm512_loadu_si512(rvRow + x + 32))));
-            const __m512i g8 = _mm512_permutexvar_epi64(
-                order, _mm512_packus_epi16(_mm512_sub_epi16(ya, _mm512_loadu_si512(gRow + x)),
-                                           _mm512_sub_epi16(yb, _mm512_loadu_si512(gRow + x + 32))));
-            const __m512i b8 = _mm512_permutexvar_epi64(
-                order, _mm512_packus_epi16(_mm512_add_epi16(ya, _mm512_loadu_si512(buRow + x)),
-                                           _mm512_add_epi16(yb, _mm512_loadu_si512(buRow + x + 32))));
-            const __m512i bgLo = _mm512_unpacklo_epi8(b8, g8);
-            const __m512i bgHi = _mm512_unpackhi_epi8(b8, g8);
-            const __m512i raLo = _mm512_unpacklo_epi8(r8, alpha);
-            const __m512i raHi = _mm512_unpackhi_epi8(r8, alpha);
-            // In 128-bit lane i: p0..p3 hold pixels 16i..16i+15 four at a time;
-            // the shuffles transpose the lanes into pixel order.
-            const __m512i p0 = _mm512_unpacklo_epi16(bgLo, raLo);
-            const __m512i p1 = _mm512_unpackhi_epi16(bgLo, raLo);
-            const __m512i p2 = _mm512_unpacklo_epi16(bgHi, raHi);
-            const __m512i p3 = _mm512_unpackhi_epi16(bgHi, raHi);
-            const __m512i t0 = _mm512_shuffle_i64x2(p0, p1, 0x44);
-            const __m512i t1 = _mm512_shuffle_i64x2(p2, p3, 0x44);
-            const __m512i t2 = _mm512_shuffle_i64x2(p0, p1, 0xEE);
-            const __m512i t3 = _mm512_shuffle_i64x2(p2, p3, 0xEE);
-            uchar *o = out + 4 * x;
-            _mm512_storeu_si512(o, _mm512_shuffle_i64x2(t0, t1, 0x88));
-            _mm512_storeu_si512(o + 64, _mm512_shuffle_i64x2(t0, t1, 0xDD));
-            _mm512_storeu_si512(o + 128, _mm512_shuffle_i64x2(t2, t3, 0x88));
-            _mm512_storeu_si512(o + 192, _mm512_shuffle_i64x2(t2, t3, 0xDD));
-        }
-        // The last columns (fewer than 64) through the tables.
-        convertRowScalar(yRow, uRow, vRow, vectorWidth, width, out);
-    }
+        },
+        [&](const uchar *yRow, uchar *out, const qint16 *rvRow, const qint16 *gRow,
+            const qint16 *buRow) __attribute__((target("avx512f,avx512bw"))) {
+            for (int x = 0; x < vectorWidth; x += 64) {
+                const __m512i y8 = _mm512_loadu_si512(yRow + x);
+                const __m512i ya = applyFix512(
+                    _mm512_sub_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(y8)), yOffset), yFix);
+                const __m512i yb = applyFix512(
+                    _mm512_sub_epi16(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(y8, 1)), yOffset), yFix);
+                const __m512i r8 = _mm512_permutexvar_epi64(order,
+                    _mm512_packus_epi16(_mm512_add_epi16(ya, _mm512_loadu_si512(rvRow + x)),
+                        _mm512_add_epi16(yb, _mm512_loadu_si512(rvRow + x + 32))));
+                const __m512i g8 = _mm512_permutexvar_epi64(order,
+                    _mm512_packus_epi16(_mm512_sub_epi16(ya, _mm512_loadu_si512(gRow + x)),
+                        _mm512_sub_epi16(yb, _mm512_loadu_si512(gRow + x + 32))));
+                const __m512i b8 = _mm512_permutexvar_epi64(order,
+                    _mm512_packus_epi16(_mm512_add_epi16(ya, _mm512_loadu_si512(buRow + x)),
+                        _mm512_add_epi16(yb, _mm512_loadu_si512(buRow + x + 32))));
+                const __m512i bgLo = _mm512_unpacklo_epi8(b8, g8);
+                const __m512i bgHi = _mm512_unpackhi_epi8(b8, g8);
+                const __m512i raLo = _mm512_unpacklo_epi8(r8, alpha);
+                const __m512i raHi = _mm512_unpackhi_epi8(r8, alpha);
+                // In 128-bit lane i: p0..p3 hold pixels 16i..16i+15 four at a time;
+                // the shuffles transpose the lanes into pixel order.
+                const __m512i p0 = _mm512_unpacklo_epi16(bgLo, raLo);
+                const __m512i p1 = _mm512_unpackhi_epi16(bgLo, raLo);
+                const __m512i p2 = _mm512_unpacklo_epi16(bgHi, raHi);
+                const __m512i p3 = _mm512_unpackhi_epi16(bgHi, raHi);
+                const __m512i t0 = _mm512_shuffle_i64x2(p0, p1, 0x44);
+                const __m512i t1 = _mm512_shuffle_i64x2(p2, p3, 0x44);
+                const __m512i t2 = _mm512_shuffle_i64x2(p0, p1, 0xEE);
+                const __m512i t3 = _mm512_shuffle_i64x2(p2, p3, 0xEE);
+                uchar *o = out + 4 * x;
+                _mm512_storeu_si512(o, _mm512_shuffle_i64x2(t0, t1, 0x88));
+                _mm512_storeu_si512(o + 64, _mm512_shuffle_i64x2(t0, t1, 0xDD));
+                _mm512_storeu_si512(o + 128, _mm512_shuffle_i64x2(t2, t3, 0x88));
+                _mm512_storeu_si512(o + 192, _mm512_shuffle_i64x2(t2, t3, 0xDD));
+            }
+        });
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -398,13 +405,13 @@ __attribute__((target("avx512f,avx512bw"))) void YuvConverter::convertAvx512(con
 #else
 
 void YuvConverter::convertAvx2(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v,
-                               int strideV, int width, int height, uchar *dst, int dstStride) const
+    int strideV, int width, int height, uchar *dst, int dstStride) const
 {
     convertScalar(y, strideY, u, strideU, v, strideV, width, height, dst, dstStride);
 }
 
 void YuvConverter::convertAvx512(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v,
-                                 int strideV, int width, int height, uchar *dst, int dstStride) const
+    int strideV, int width, int height, uchar *dst, int dstStride) const
 {
     convertScalar(y, strideY, u, strideU, v, strideV, width, height, dst, dstStride);
 }

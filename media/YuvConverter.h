@@ -21,8 +21,7 @@ struct YuvPicture;
 //
 // Read-only after construction apart from setPath(); convert() may run on any
 // thread (its row scratch is per thread).
-class YuvConverter
-{
+class YuvConverter {
 public:
     enum Path { Auto, Scalar, Avx2, Avx512 };
 
@@ -43,13 +42,12 @@ public:
 
     // dst: rows of at least 4 * width bytes, dstStride bytes apart.
     void convert(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v, int strideV,
-                 int width, int height, uchar *dst, int dstStride) const;
+        int width, int height, uchar *dst, int dstStride) const;
     QImage convert(const YuvPicture &picture) const;
 
     // Fixed-point form of one table: g(a) = (a * mulHigh + (a * mulLow) >> 16) >> shift
     // for a = |i - offset|, sign restored after.
-    struct FixedPoint
-    {
+    struct FixedPoint {
         quint16 mulHigh = 0;
         quint16 mulLow = 0;
         int shift = 0;
@@ -57,14 +55,18 @@ public:
     };
 
 private:
-    void convertRowScalar(const uchar *yRow, const uchar *uRow, const uchar *vRow, int from, int to,
-                          uchar *out) const;
-    void convertScalar(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v,
-                       int strideV, int width, int height, uchar *dst, int dstStride) const;
+    void convertRowScalar(
+        const uchar *yRow, const uchar *uRow, const uchar *vRow, int from, int to, uchar *out) const;
+    template <typename ChromaRow, typename LumaRow>
+    void forEachRow(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v, int strideV,
+        int width, int height, uchar *dst, int dstStride, int vectorWidth, ChromaRow chromaRow,
+        LumaRow lumaRow) const;
+    void convertScalar(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v, int strideV,
+        int width, int height, uchar *dst, int dstStride) const;
     void convertAvx2(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v, int strideV,
-                     int width, int height, uchar *dst, int dstStride) const;
+        int width, int height, uchar *dst, int dstStride) const;
     void convertAvx512(const uchar *y, int strideY, const uchar *u, int strideU, const uchar *v, int strideV,
-                       int width, int height, uchar *dst, int dstStride) const;
+        int width, int height, uchar *dst, int dstStride) const;
 
     std::array<qint16, 256> m_yTab {};
     std::array<qint16, 256> m_rvTab {};
