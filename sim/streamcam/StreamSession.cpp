@@ -81,8 +81,11 @@ void StreamSession::attach(int slot, QTcpSocket *socket)
         return;
     m_started = true;
     m_wall.start();
-    const double speed = m_playback ? m_options.playbackSpeed : 1.0;
-    m_timer.start(std::max(1, int(1000.0 / (m_options.frameRate * speed))));
+    if (m_playback) {
+        m_timer.start(std::max(1, int(1000.0 / (m_options.frameRate * m_options.playbackSpeed))));
+    } else {
+        m_timer.setSingleShot(true); // tick() schedules each picture at its capture time
+    }
     if (m_options.dropAfterMs > 0) {
         QTimer::singleShot(m_options.dropAfterMs, this, [this] {
             qInfo("streamcam: dropping the connection of %s", qPrintable(m_peer));
@@ -108,14 +111,22 @@ void StreamSession::seek(const QDateTime &position)
     m_forceKey = true;
 }
 
+qint64 StreamSession::frameDueMs(qint64 frame) const
+{
+    return frame * 1000 / m_options.frameRate;
+}
+
 void StreamSession::tick()
 {
     if (m_finishing)
         return;
     const qint64 elapsed = m_wall.elapsed();
-    if (m_options.stallForMs > 0 && elapsed >= m_options.stallAfterMs
-        && elapsed < qint64(m_options.stallAfterMs) + m_options.stallForMs)
+    const qint64 stallEnd = qint64(m_options.stallAfterMs) + m_options.stallForMs;
+    if (m_options.stallForMs > 0 && elapsed >= m_options.stallAfterMs && elapsed < stallEnd) {
+        if (!m_playback)
+            m_timer.start(int(stallEnd - elapsed));
         return;
+    }
     if (m_playback) {
         // Recorded media goes out faster than real time, held back by the
         // viewer's reading.
@@ -123,10 +134,13 @@ void StreamSession::tick()
             produceFrame();
         return;
     }
-    // Live: every picture whose capture time has come, so that a stall or a
-    // slow tick is followed by the backlog.
-    while (!m_finishing && m_frame * 1000 / m_options.frameRate <= elapsed)
+    // Live: every picture whose capture time has come (after a stall, the
+    // backlog, at most a second of it per turn so the sockets get written),
+    // then sleep until the next one is due.
+    for (int i = 0; i < m_options.frameRate && !m_finishing && frameDueMs(m_frame) <= elapsed; ++i)
         produceFrame();
+    if (!m_finishing)
+        m_timer.start(int(std::max<qint64>(0, frameDueMs(m_frame) - m_wall.elapsed())));
 }
 
 void StreamSession::produceFrame()

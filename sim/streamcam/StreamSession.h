@@ -33,6 +33,7 @@ signals:
 
 private:
     void tick();
+    qint64 frameDueMs(qint64 frame) const; // capture time of a live picture, ms since the first connection
     void produceFrame();
     void send(const MediaUnit &unit);
     QList<int> targets() const;
