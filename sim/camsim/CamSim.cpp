@@ -59,33 +59,43 @@ bool CamSim::parseRequest(const QString &body, Request *request)
     QXmlStreamReader x(body);
     int depth = 0;
     int requestDepth = -1;
+    QString child;        // the direct child of <request> being read
+    QString childText;
+    bool childHasElements = false;
     while (!x.atEnd()) {
         const QXmlStreamReader::TokenType token = x.readNext();
         if (token == QXmlStreamReader::DTD)
             return false;   // never expand entities of a stranger's document
-        if (token == QXmlStreamReader::EndElement) {
+        if (token == QXmlStreamReader::Characters && requestDepth > 0 && depth == requestDepth + 1) {
+            childText += x.text();
+        } else if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const QString name = x.name().toString();
+            if (requestDepth < 0) {
+                // <request> is the root, or sits in <body> for home automation.
+                if (name == QLatin1String("request") && depth <= 2)
+                    requestDepth = depth;
+                continue;
+            }
+            if (depth == requestDepth + 1) {
+                child = name;
+                childText.clear();
+                childHasElements = false;
+            } else {
+                childHasElements = true;
+            }
+            if (!x.attributes().isEmpty())
+                request->items.append({name, x.attributes()});
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (requestDepth > 0 && depth == requestDepth + 1) {
+                // A parameter's text; a container (defence, situation) has none.
+                const QString text = childHasElements ? QString() : childText;
+                if (child == QLatin1String("action") && request->action.isEmpty())
+                    request->action = text;
+                else
+                    request->params.append({child, text});
+            }
             --depth;
-            continue;
-        }
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        ++depth;
-        const QString name = x.name().toString();
-        if (requestDepth < 0) {
-            // <request> is the root, or sits in <body> for home automation.
-            if (name == QLatin1String("request") && depth <= 2)
-                requestDepth = depth;
-            continue;
-        }
-        if (!x.attributes().isEmpty()) {
-            request->items.append({name, x.attributes()});
-        } else if (depth == requestDepth + 1) {
-            const QString text = x.readElementText(QXmlStreamReader::SkipChildElements);
-            --depth;
-            if (name == QLatin1String("action") && request->action.isEmpty())
-                request->action = text;
-            else
-                request->params.append({name, text});
         }
     }
     return !x.hasError() && requestDepth > 0;

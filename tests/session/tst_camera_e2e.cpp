@@ -211,6 +211,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(zwave.size(), 2, k_waitMs);
         QCOMPARE(zwave.at(0).at(2).toString(), QStringLiteral("result:add_or_del_in_process"));
         QCOMPARE(zwave.at(1).at(2).toString(), QStringLiteral("result:add_or_del_finish"));
+
+        // Schedule and scene come back as the camera now holds them.
+        zwave.clear();
+        const QString schedule = QStringLiteral("12345-09:00-17:00-3-0/06-10:00-11:00-9-4");
+        m_viewer->command(&BCP::sendZwave, m_camJid, m_viewer->jid(), QStringLiteral("defense"),
+                          schedule + QStringLiteral("/bad-entry"));
+        m_viewer->command(&BCP::sendZwave, m_camJid, m_viewer->jid(), QStringLiteral("scene"),
+                          QStringLiteral("2#Light1:on-SensorD1:enable"));
+        QTRY_COMPARE_WITH_TIMEOUT(zwave.size(), 2, k_waitMs);
+        QCOMPARE(zwave.at(0).mid(1), (QVariantList{"defense", schedule}));
+        QCOMPARE(zwave.at(1).at(1).toString(), QStringLiteral("scene"));
+        QVERIFY(zwave.at(1).at(2).toString().endsWith(QLatin1String("/2#Light1:on-SensorD1:enable")));
     }
 
     void alarmOnDemand()
