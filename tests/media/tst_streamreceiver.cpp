@@ -6,6 +6,7 @@
 #include "UpnpStream.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -44,6 +45,58 @@ private slots:
         QCOMPARE(drain(ring), QByteArray(100, 'a') + QByteArray(50, 'b'));
         peer->close();
         QVERIFY(receiver.wait(5000));
+    }
+
+    void primarySignalsAndBandwidth()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        StreamRing ring;
+        StreamReceiver receiver(&ring, QStringLiteral("127.0.0.1"), server.serverPort(), QStringLiteral("x"), true);
+        // Seconds advance by 4 per block received: a period closes every
+        // third block.
+        std::atomic<qint64> seconds { 0 };
+        receiver.setSecondsClock([&seconds] { return seconds.fetch_add(4); });
+        QSignalSpy first(&receiver, &StreamReceiver::jv_received);
+        QSignalSpy relay(&receiver, &StreamReceiver::stop_vara);
+        QSignalSpy bandwidth(&receiver, &StreamReceiver::update_bandwidth_statistics);
+        receiver.start();
+        QTRY_VERIFY(server.hasPendingConnections());
+        QTcpSocket *peer = server.nextPendingConnection();
+        peer->write("HTTP/1.0 200 OK\r\n\r\n");
+        // Unframed bytes in 100 KiB blocks, each sent once the last is in.
+        const QByteArray block(100 * 1024, 'u');
+        for (int i = 0; i < 7; ++i) {
+            peer->write(block);
+            peer->flush();
+            QTRY_COMPARE(ring.used(), (i + 1) * block.size());
+        }
+        QTRY_COMPARE(first.count(), 1);
+        // stop_vara once more than 512 KiB had come before a block.
+        QTRY_COMPARE(relay.count(), 1);
+        QVERIFY(!bandwidth.isEmpty());
+        peer->close();
+        QVERIFY(receiver.wait(5000));
+        QCOMPARE(first.count(), 1);
+        QCOMPARE(relay.count(), 1);
+    }
+
+    void secondOfAPairIsQuiet()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        StreamRing ring;
+        StreamReceiver receiver(&ring, QStringLiteral("127.0.0.1"), server.serverPort(), QStringLiteral("x"), false);
+        QSignalSpy first(&receiver, &StreamReceiver::jv_received);
+        receiver.start();
+        QTRY_VERIFY(server.hasPendingConnections());
+        QTcpSocket *peer = server.nextPendingConnection();
+        peer->write("HTTP/1.0 200 OK\r\n\r\n" + QByteArray(4096, 'u') + netPacket(1, "framed payload"));
+        peer->flush();
+        peer->close();
+        QVERIFY(receiver.wait(5000));
+        QCOMPARE(first.count(), 0);
+        QCOMPARE(drain(ring), QByteArray()); // unframed: nothing from the second receiver
     }
 
     void quitDoesNotWaitOnBlockedReceive()
