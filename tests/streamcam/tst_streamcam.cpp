@@ -421,6 +421,11 @@ void TestStreamCam::wireBytes()
     unit.data = "zz";
     QCOMPARE(ContentWriter::create(ContentFormat::MediaFrame, setup)->write(unit),
              QByteArray::fromHex("65873254" "02000000" "21000000" "00F15365" "78E00100") + "zz");
+
+    // First audio block of a G.726 Matroska stream: "RIFF", then the tail of
+    // an encoded silent AMR frame, 32 bytes in all.
+    QCOMPARE(g726MarkerBlock(),
+             QByteArray("RIFF") + QByteArray::fromHex("BE6679E1E001E7AFF0000000" "80") + QByteArray(15, '\0'));
 }
 
 void TestStreamCam::liveStream_data()
