@@ -12,8 +12,11 @@
 
 namespace {
 
-// Set by SIGUSR1, read by a timer of the main thread: an alarm on demand.
+// Set by the signal handlers, read by a timer of the main thread (a handler
+// may not call into Qt): an alarm on demand (SIGUSR1), a clean end
+// (SIGTERM, SIGINT).
 volatile std::sig_atomic_t g_alarmRequested = 0;
+volatile std::sig_atomic_t g_quitRequested = 0;
 
 QString envOr(const char *name, const QString &fallback)
 {
@@ -27,8 +30,6 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvane-camsim"));
-    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
-    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -141,13 +142,17 @@ int main(int argc, char *argv[])
     }
     // "kill -USR1 <pid>" raises an alarm now.
     std::signal(SIGUSR1, [](int) { g_alarmRequested = 1; });
-    QTimer alarmPoll;
-    QObject::connect(&alarmPoll, &QTimer::timeout, &sim, [&sim] {
+    std::signal(SIGTERM, [](int) { g_quitRequested = 1; });
+    std::signal(SIGINT, [](int) { g_quitRequested = 1; });
+    QTimer signalPoll;
+    QObject::connect(&signalPoll, &QTimer::timeout, &sim, [&sim] {
+        if (g_quitRequested)
+            QCoreApplication::quit();
         if (g_alarmRequested) {
             g_alarmRequested = 0;
             sim.raiseAlarm();
         }
     });
-    alarmPoll.start(100);
+    signalPoll.start(100);
     return app.exec();
 }
