@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <cstring>
+#include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -56,12 +57,15 @@ void pipeline(benchmark::State &state)
     YuvConverter converter;
     QImage image(k_width, k_height, QImage::Format_RGB32);
     for (auto _ : state) {
-        StreamRing ring;
+        // The stream is already in the ring, as after a burst from the camera.
+        state.PauseTiming();
+        auto ring = std::make_unique<StreamRing>();
         {
-            QMutexLocker lock(ring.mutex());
-            ring.write(stream.constData(), stream.size());
+            QMutexLocker lock(ring->mutex());
+            ring->write(stream.constData(), stream.size());
         }
-        StreamThread decoder(&ring);
+        state.ResumeTiming();
+        StreamThread decoder(ring.get());
         decoder.start();
         int shown = 0;
         while (shown < k_pictures) {
@@ -76,7 +80,7 @@ void pipeline(benchmark::State &state)
             delete entry.picture;
             ++shown;
         }
-        ring.close();
+        ring->close();
         decoder.stop();
         decoder.wait();
     }

@@ -124,11 +124,21 @@ int StreamIOContext::readInto(uint8_t *buffer, int size)
     return delivered;
 }
 
+// Frames are handed out in place; the held bytes start at m_start and are
+// moved to the front only when the tail has no room for a whole frame buffer's
+// worth of reading, not once per frame.
 void StreamIOContext::removeFront(int n)
 {
     n = std::min(n, m_held);
-    std::memmove(m_buffer.get(), m_buffer.get() + n, static_cast<size_t>(m_held - n));
+    m_start += n;
     m_held -= n;
+    if (m_held == 0)
+        m_start = 0;
+}
+
+char *StreamIOContext::held() const
+{
+    return m_buffer.get() + m_start;
 }
 
 const char *StreamIOContext::nextFrame(int *length, quint32 *kind, qint64 *timestampMs)
@@ -139,12 +149,16 @@ const char *StreamIOContext::nextFrame(int *length, quint32 *kind, qint64 *times
         removeFront(m_consumed);
         m_consumed = 0;
     }
-    if (m_held < m_capacity) {
-        const int n = m_ring->read(m_buffer.get() + m_held, m_capacity - m_held);
+    if (m_start > 0 && m_start + m_held > m_capacity / 2) {
+        std::memmove(m_buffer.get(), held(), static_cast<size_t>(m_held));
+        m_start = 0;
+    }
+    if (m_start + m_held < m_capacity) {
+        const int n = m_ring->read(held() + m_held, m_capacity - m_start - m_held);
         if (n > 0)
             m_held += n;
     }
-    if (m_held >= 4 && u32At(m_buffer.get()) != MediaFrameHead::k_magic) {
+    if (m_held >= 4 && u32At(held()) != MediaFrameHead::k_magic) {
         // Byte-wise search for the magic: first through what is held, then
         // through whatever the ring offers; resumed on the next call when the
         // ring runs dry.
@@ -154,7 +168,7 @@ const char *StreamIOContext::nextFrame(int *length, quint32 *kind, qint64 *times
         }
         int at = 1;
         for (; at + 4 <= m_held; ++at) {
-            if (u32At(m_buffer.get() + at) == MediaFrameHead::k_magic)
+            if (u32At(held() + at) == MediaFrameHead::k_magic)
                 break;
         }
         removeFront(at);
@@ -165,7 +179,7 @@ const char *StreamIOContext::nextFrame(int *length, quint32 *kind, qint64 *times
     }
     if (m_held < MediaFrameHead::k_size)
         return nullptr;
-    const MediaFrameHead head = MediaFrameHead::parse(m_buffer.get());
+    const MediaFrameHead head = MediaFrameHead::parse(held());
     if (head.length > quint32(m_capacity - MediaFrameHead::k_size)) {
         // Such a frame could never be completed in the buffer: its head is
         // dropped and the search for the next magic resumes on the next call.
@@ -189,5 +203,5 @@ const char *StreamIOContext::nextFrame(int *length, quint32 *kind, qint64 *times
     *kind = head.kind;
     *timestampMs = head.timestampMs();
     m_consumed = frameSize;
-    return m_buffer.get() + MediaFrameHead::k_size;
+    return held() + MediaFrameHead::k_size;
 }

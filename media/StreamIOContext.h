@@ -55,6 +55,7 @@ private:
     bool shouldEnd() const;
     int readInto(uint8_t *buffer, int size);
     void removeFront(int n);
+    char *held() const;
 
     StreamRing *m_ring = nullptr; // not owned
     const std::atomic<bool> *m_stop = nullptr; // not owned
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<char[]> m_buffer; // framed mode
     char m_headScratch[20] = {};
     int m_capacity = 0;
+    int m_start = 0; // framed mode: offset of the first held byte
     int m_held = 0;
     bool m_waitKeyFrame = true;
     int m_consumed = 0;

@@ -217,11 +217,11 @@ void StreamThread::run()
     bool endOfStream = false;
     while (m_running && !m_stopRequested) {
         // Back-pressure: with 60 pictures waiting, stop reading, which lets the
-        // ring (and in playback the camera's sending) hold back.
-        while (queuedVideo() >= k_maxQueuedPictures && !m_stopRequested) {
-            for (int slept = 0; slept < k_backPressureSleepMs && !m_stopRequested; slept += k_stopPollMs)
-                msleep(k_stopPollMs);
-        }
+        // ring (and in playback the camera's sending) hold back. The queue is
+        // looked at every 10 ms, so reading resumes as soon as the player has
+        // taken pictures rather than after a fixed half second.
+        while (queuedVideo() >= k_maxQueuedPictures && !m_stopRequested)
+            msleep(k_stopPollMs);
         if (m_stopRequested)
             break;
         const char *data = nullptr;

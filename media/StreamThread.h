@@ -34,7 +34,6 @@ public:
     // How a run ended, reported by stream_ended(int).
     enum EndReason { EndOfStream = 0, Stopped = 1, OpenFailed = 2 };
     static constexpr int k_maxQueuedPictures = 60;
-    static constexpr int k_backPressureSleepMs = 500;
     static constexpr qint64 k_timeBreakMs = 1000;
 
     explicit StreamThread(StreamRing *ring, QObject *parent = nullptr);
