@@ -165,19 +165,33 @@ void TestLogin::frozenServerTimesOut()
 
 void TestLogin::serverShutdownMidSession()
 {
-    ServiceStack stack;
-    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    // Prosody sends <system-shutdown/> and closes the TCP connection at
+    // once; under load the TLS layer can report the close before the last
+    // records are read, and then the client only knows the socket went away
+    // (code 0). A run that saw the stream error must say 1, and the stream
+    // error must come through in one of a few runs.
+    bool sawStreamError = false;
+    for (int attempt = 0; attempt < 5 && !sawStreamError; ++attempt) {
+        ServiceStack stack;
+        QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
 
-    OxaClient client;
-    QSignalSpy errors(&client, &OxaClient::OnError);
-    QSignalSpy disconnected(&client, &OxaClient::OnDisconnected);
-    QVERIFY(signIn(client));
+        OxaClient client;
+        QSignalSpy errors(&client, &OxaClient::OnError);
+        QSignalSpy disconnected(&client, &OxaClient::OnDisconnected);
+        QVERIFY(signIn(client));
+        bool streamErrorRead = false;
+        connect(client.xmppClient(), &QXmppClient::error, this,
+                [&](QXmppClient::Error e) { streamErrorRead |= e == QXmppClient::XmppStreamError; });
 
-    ::kill(pid_t(stack.prosodyPid()), SIGTERM);   // a graceful shutdown closes streams with an error
-    QVERIFY(errors.wait(15000));
-    QCOMPARE(errors.at(0).at(0).value<ERROR_TYPE_CODE>(), ERROR_XML_STREAM);
-    QTRY_VERIFY_WITH_TIMEOUT(disconnected.count() >= 1, 10000);
-    client.logout();
+        ::kill(pid_t(stack.prosodyPid()), SIGTERM);
+        QVERIFY(errors.wait(15000));
+        const int code = int(errors.at(0).at(0).value<ERROR_TYPE_CODE>());
+        QCOMPARE(code, streamErrorRead ? int(ERROR_XML_STREAM) : int(ERROR_SOCKET));
+        QTRY_VERIFY_WITH_TIMEOUT(disconnected.count() >= 1, 10000);
+        sawStreamError = streamErrorRead;
+        client.logout();
+    }
+    QVERIFY(sawStreamError);
 }
 
 void TestLogin::logoutSendsUnavailable()
