@@ -63,7 +63,6 @@ private:
     AVIOContext *m_ioContext = nullptr; // demuxer mode
     const AVInputFormat *m_inputFormat = nullptr;
     std::unique_ptr<char[]> m_buffer; // framed mode
-    char m_headScratch[20] = {};
     int m_capacity = 0;
     int m_start = 0; // framed mode: offset of the first held byte
     int m_held = 0;
