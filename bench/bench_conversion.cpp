@@ -40,7 +40,7 @@ void convert(benchmark::State &state, YuvConverter::Path path)
     }
     QImage out(w, h, QImage::Format_RGB32);
     for (auto _ : state) {
-        converter.convert(p->y.get(), p->strideY, p->u.get(), p->strideU, p->v.get(), p->strideV, w, h, out.bits(),
+        converter.convert(p->y, p->strideY, p->u, p->strideU, p->v, p->strideV, w, h, out.bits(),
                           out.bytesPerLine());
         benchmark::ClobberMemory();
     }
@@ -57,7 +57,7 @@ void swscale(benchmark::State &state)
     SwsContext *sws = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
                                      nullptr);
     QImage out(w, h, QImage::Format_RGB32);
-    const uint8_t *src[3] = { p->y.get(), p->u.get(), p->v.get() };
+    const uint8_t *src[3] = { p->y, p->u, p->v };
     const int srcStride[3] = { p->strideY, p->strideU, p->strideV };
     uint8_t *dst[1] = { out.bits() };
     const int dstStride[1] = { int(out.bytesPerLine()) };

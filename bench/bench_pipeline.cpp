@@ -74,8 +74,8 @@ void pipeline(benchmark::State &state)
                 QThread::usleep(200);
                 continue;
             }
-            converter.convert(entry.picture->y.get(), entry.picture->strideY, entry.picture->u.get(),
-                              entry.picture->strideU, entry.picture->v.get(), entry.picture->strideV, k_width,
+            converter.convert(entry.picture->y, entry.picture->strideY, entry.picture->u,
+                              entry.picture->strideU, entry.picture->v, entry.picture->strideV, k_width,
                               k_height, image.bits(), image.bytesPerLine());
             delete entry.picture;
             ++shown;

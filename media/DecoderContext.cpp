@@ -273,19 +273,10 @@ bool DecoderContext::decodeVideo(const char *data, int length, qint64 timestampM
         const int h = m_picture->height;
         const bool planar420 = m_picture->format == AV_PIX_FMT_YUV420P || m_picture->format == AV_PIX_FMT_YUVJ420P;
         if (planar420 && w > 0 && h > 0) {
-            auto *picture = new YuvPicture(w, h);
-            for (int row = 0; row < h; ++row)
-                std::memcpy(picture->y.get() + size_t(row) * size_t(w),
-                            m_picture->data[0] + size_t(row) * size_t(m_picture->linesize[0]), size_t(w));
-            const int cw = picture->strideU;
-            for (int row = 0; row < (h + 1) / 2; ++row) {
-                std::memcpy(picture->u.get() + size_t(row) * size_t(cw),
-                            m_picture->data[1] + size_t(row) * size_t(m_picture->linesize[1]), size_t(cw));
-                std::memcpy(picture->v.get() + size_t(row) * size_t(cw),
-                            m_picture->data[2] + size_t(row) * size_t(m_picture->linesize[2]), size_t(cw));
-            }
-            picture->arrivalMs = arrivalMs;
             const qint64 ts = m_picture->pts != AV_NOPTS_VALUE ? m_picture->pts : timestampMs;
+            // No copy: the picture keeps a reference to the frame's buffers.
+            auto *picture = YuvPicture::fromFrame(m_picture);
+            picture->arrivalMs = arrivalMs;
             sink(picture, ts);
             ++received;
         }

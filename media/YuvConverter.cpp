@@ -103,7 +103,7 @@ QImage YuvConverter::convert(const YuvPicture &picture) const
     QImage image(picture.width, picture.height, QImage::Format_RGB32);
     if (image.isNull())
         return image;
-    convert(picture.y.get(), picture.strideY, picture.u.get(), picture.strideU, picture.v.get(),
+    convert(picture.y, picture.strideY, picture.u, picture.strideU, picture.v,
         picture.strideV, picture.width, picture.height, image.bits(), image.bytesPerLine());
     return image;
 }

@@ -18,9 +18,9 @@ namespace {
 YuvPicture *picture(int w = 32, int h = 16)
 {
     auto *p = new YuvPicture(w, h);
-    memset(p->y.get(), 100, size_t(w * h));
-    memset(p->u.get(), 128, size_t(p->strideU * ((h + 1) / 2)));
-    memset(p->v.get(), 128, size_t(p->strideV * ((h + 1) / 2)));
+    memset(p->y, 100, size_t(w * h));
+    memset(p->u, 128, size_t(p->strideU * ((h + 1) / 2)));
+    memset(p->v, 128, size_t(p->strideV * ((h + 1) / 2)));
     return p;
 }
 
@@ -226,9 +226,9 @@ private slots:
             for (int i = 0; i < bytes; ++i)
                 plane[i] = uchar(random.bounded(256));
         };
-        fill(p.y.get(), width * height);
-        fill(p.u.get(), p.strideU * ((height + 1) / 2));
-        fill(p.v.get(), p.strideV * ((height + 1) / 2));
+        fill(p.y, width * height);
+        fill(p.u, p.strideU * ((height + 1) / 2));
+        fill(p.v, p.strideV * ((height + 1) / 2));
         // Saturating corners: black, white and the extreme chroma.
         p.y[0] = 0;
         p.y[1] = 255;
