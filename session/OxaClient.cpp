@@ -201,13 +201,12 @@ void OxaClient::logout()
 
 void OxaClient::on_error_occurred(ERROR_TYPE_CODE code)
 {
-    // A refused certificate or password is final for this attempt: the
-    // client's own reconnection would only repeat it every few seconds.
-    if (code == ERROR_NOT_AUTHORIZED || m_client->state() != QXmppClient::ConnectedState) {
-        if (code == ERROR_NOT_AUTHORIZED || m_connecting) {
-            m_client->configuration().setAutoReconnectionEnabled(false);
-        }
-    }
+    // A refused password is final for this attempt: the client's own
+    // reconnection would only repeat it every few seconds. (A refused
+    // certificate is handled in on_ssl_errors(), a server without TLS in
+    // on_disconnected(); socket and keep-alive losses keep reconnecting.)
+    if (code == ERROR_NOT_AUTHORIZED)
+        m_client->configuration().setAutoReconnectionEnabled(false);
     m_connecting = false;
     m_errorReported = true;
     emit OnError(code);

@@ -187,7 +187,7 @@ void Main_Window::on_status_changed(const QString &jid)
 {
     if (jid != m_cameraJid)
         return;
-    if (const DeviceRecord *record = m_client->bcp()->deviceRecord(jid)) {
+    if (const DeviceRecord *record = m_client->deviceRecord(jid)) {
         setStatus(tr("Camera %1 is online").arg(jid.section(QLatin1Char('@'), 0, 0)) + QStringLiteral("\n")
                   + tr("Model: %1  Firmware: %2").arg(record->model, record->fw_version));
     }
