@@ -303,14 +303,28 @@ void TestRecording::garbagePacketsAreRefusedSafely()
         }
         return bytes;
     };
-    // Cut packets and bad lengths before the first whole one.
+    // Cut packets and bad lengths before the first whole one: nothing is
+    // taken before a cut holds the SPS and the PPS; the whole packet is.
     const QByteArray first = video.first().data;
-    for (int cut = 1; cut < 48 && cut < first.size(); ++cut)
-        recorder.writeVideo(first.constData(), cut, true, 0);
+    int ppsHeader = -1;
+    for (const auto &unit : MediaPackager::findNalUnits(first.constData(), first.size())) {
+        if ((first.at(unit.offset) & 0x1F) == 8) {
+            ppsHeader = unit.offset;
+            break;
+        }
+    }
+    QVERIFY(ppsHeader > 0 && ppsHeader < 47);
     QVERIFY(!recorder.writeVideo(nullptr, 10, true, 0));
     QVERIFY(!recorder.writeVideo(first.constData(), -1, true, 0));
+    for (int cut = 1; cut < 48 && cut < first.size(); ++cut) {
+        const bool written = recorder.writeVideo(first.constData(), cut, true, cut);
+        QVERIFY2(cut > ppsHeader || !written, qPrintable(QString::number(cut)));
+    }
+    QVERIFY(recorder.writeVideo(first.constData(), first.size(), true, 100));
     recorder.close();
     bool ok = false;
+    probePackets(path, &ok);
+    QVERIFY(ok);
 
     // Once started, garbage packets are written like any other (the camera's
     // data is not ours to judge), and nothing crashes.
@@ -325,12 +339,22 @@ void TestRecording::garbagePacketsAreRefusedSafely()
     QVERIFY(ok);
     QVERIFY(times(packets, "video").size() >= 20);
 
-    int w = 0, h = 0;
+    // Whatever a garbage SPS says, a size it reports is a real picture size
+    // (no wrap-around into huge or negative values).
+    int parsed = 0;
     for (int i = 0; i < 2000; ++i) {
         QByteArray sps = garbage();
         sps[0] = 0x67;
-        MediaPackager::spsPictureSize(sps, &w, &h);
+        int w = -1, h = -1;
+        if (!MediaPackager::spsPictureSize(sps, &w, &h)) {
+            QCOMPARE(w, -1);
+            continue;
+        }
+        ++parsed;
+        QVERIFY2(w > 0 && w <= 1025 * 16 && h > 0 && h <= 2 * 1025 * 16,
+                 qPrintable(QStringLiteral("%1x%2").arg(w).arg(h)));
     }
+    QVERIFY(parsed > 0);
 }
 
 // A recording process killed with SIGKILL leaves a file that decodes without
