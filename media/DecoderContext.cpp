@@ -250,6 +250,11 @@ void DecoderContext::releasePacket()
         av_packet_unref(m_packet);
 }
 
+qint64 DecoderContext::packetPosition() const
+{
+    return m_packet ? m_packet->pos : -1;
+}
+
 bool DecoderContext::decodeVideo(const char *data, int length, qint64 timestampMs, qint64 arrivalMs,
                                  const std::function<void(YuvPicture *, qint64)> &sink)
 {
@@ -261,6 +266,9 @@ bool DecoderContext::decodeVideo(const char *data, int length, qint64 timestampM
         return false;
     std::memcpy(m_framedPacket->data, data, size_t(length));
     m_framedPacket->pts = timestampMs;
+    // The arrival travels with the packet through any reordering, so that a
+    // picture carries its own packet's arrival.
+    m_videoContext->reordered_opaque = arrivalMs;
     const int sent = avcodec_send_packet(m_videoContext, m_framedPacket);
     av_packet_unref(m_framedPacket);
     int received = 0;
@@ -276,7 +284,7 @@ bool DecoderContext::decodeVideo(const char *data, int length, qint64 timestampM
             const qint64 ts = m_picture->pts != AV_NOPTS_VALUE ? m_picture->pts : timestampMs;
             // No copy: the picture keeps a reference to the frame's buffers.
             auto *picture = YuvPicture::fromFrame(m_picture);
-            picture->arrivalMs = arrivalMs;
+            picture->arrivalMs = m_picture->reordered_opaque > 0 ? m_picture->reordered_opaque : arrivalMs;
             sink(picture, ts);
             ++received;
         }

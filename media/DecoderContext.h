@@ -47,6 +47,8 @@ public:
     // are skipped here).
     bool readPacket(const char **data, int *length, bool *video, bool *keyFrame, qint64 *timestampMs);
     void releasePacket();
+    // Demuxer mode: the stream offset of the packet readPacket() gave, or -1.
+    qint64 packetPosition() const;
 
     // Decodes one video packet; each picture it yields goes to sink. False when
     // the packet was refused (logged).

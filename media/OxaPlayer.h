@@ -70,7 +70,7 @@ signals:
     void rp_time_break(int seconds);
     void player_error();
     // For diagnostics: each shown picture's timestamp and the steady-clock ms
-    // at which its frame reached the decoder.
+    // at which the first byte of its frame left the socket.
     void pictureShown(qint64 timestampMs, qint64 arrivalMs);
     void audioCodecDetected(int kind);
     void streamEnded(int reason);

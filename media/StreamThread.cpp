@@ -1,7 +1,6 @@
 #include "StreamThread.h"
 
 #include "DecoderContext.h"
-#include "MediaClock.h"
 #include "MediaFrame.h"
 #include "PcmFrame.h"
 #include "StreamIOContext.h"
@@ -244,9 +243,17 @@ void StreamThread::run()
             endOfStream = !m_stopRequested;
             break;
         }
-        const qint64 arrival = steadyNowMs();
-        if (admitPacket(video, keyFrame, ts))
+        if (admitPacket(video, keyFrame, ts)) {
+            // When the frame's first byte left the socket: the start of the
+            // delay the probe reports.
+            qint64 arrival = 0;
+            if (video) {
+                const qint64 position = m_framed ? -1 : m_decoder->packetPosition();
+                arrival = m_framed ? io.frameArrivalMs()
+                                   : m_ring->arrivalAt(position >= 0 ? position : m_ring->readOffset());
+            }
             handle(data, length, video, keyFrame, ts, kind, arrival);
+        }
         if (!m_framed)
             m_decoder->releasePacket();
     }
