@@ -9,6 +9,7 @@
 
 extern "C" {
 struct AVBSFContext;
+struct AVBufferRef;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -76,6 +77,7 @@ private:
     bool openVideoDecoder(int codecId, const struct AVCodecParameters *parameters);
     bool openFixedAudioDecoders();
     bool appendDecoded(AVCodecContext *context, const char *data, int length);
+    bool fillPacket(const char *data, int length);
     bool appendFrameSamples(const AVFrame *frame);
 
     // Demuxer and codecs (decoder thread).
@@ -90,6 +92,10 @@ private:
     AVCodecContext *m_g726Context = nullptr;
     AVPacket *m_packet = nullptr;
     AVPacket *m_framedPacket = nullptr;
+    // The padded copy every framed packet is sent from, reused while the
+    // codec holds no reference to it and grown when a packet does not fit:
+    // no allocation and no page faults per packet.
+    AVBufferRef *m_scratch = nullptr;
     AVFrame *m_picture = nullptr;
     AVFrame *m_audioFrame = nullptr;
     AVBSFContext *m_annexB = nullptr; // demuxer mode: length-prefixed video to start codes for the recorder
