@@ -133,6 +133,7 @@ void OxaPlayer::startDecoding()
             qDebug("Audio output init failed.");
         }
     }
+    m_decoder->setSoundWanted(m_audioOut != nullptr);
     m_initBuffering = true;
     m_now = 0;
     m_lastShownWall = 0;

@@ -110,6 +110,16 @@ void StreamThread::pushAudio(PcmFrame *frame)
 {
     QMutexLocker lock(&m_audioMutex);
     m_audioQueue.push_back(frame);
+    while (m_audioQueue.size() > size_t(k_maxQueuedSound)) {
+        delete m_audioQueue.front();
+        m_audioQueue.pop_front();
+    }
+}
+
+int StreamThread::queuedAudio()
+{
+    QMutexLocker lock(&m_audioMutex);
+    return int(m_audioQueue.size());
 }
 
 int StreamThread::startRecord(const QString &path)
@@ -190,6 +200,8 @@ void StreamThread::handle(const char *data, int length, bool video, bool keyFram
     }
     if (m_audioKind == DecoderContext::G726)
         m_decoder->recordAudio(data, length);
+    if (!m_soundWanted)
+        return;
     const int decoded = m_decoder->decodeAudio(m_audioKind, data, length);
     if (decoded < 0)
         return;

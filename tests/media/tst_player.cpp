@@ -183,6 +183,24 @@ private slots:
         QCOMPARE(out.buffer()->bytesAvailable(), played);
     }
 
+    // Sound that nobody takes (no output device) stays bounded: the oldest
+    // frames give way.
+    void soundQueueIsBounded()
+    {
+        StreamRing ring;
+        StreamThread decoder(&ring);
+        for (int i = 0; i < 1000; ++i) {
+            auto *frame = new PcmFrame;
+            frame->timestampMs = i * 100;
+            frame->data = QByteArray(1600, '\0');
+            decoder.pushAudio(frame);
+        }
+        QCOMPARE(decoder.queuedAudio(), StreamThread::k_maxQueuedSound);
+        qint64 oldest = 0;
+        QVERIFY(decoder.peekAudio(&oldest));
+        QCOMPARE(oldest, qint64(1000 - StreamThread::k_maxQueuedSound) * 100);
+    }
+
     void audioThreadStopsOnItsFlag()
     {
         StreamRing ring;
