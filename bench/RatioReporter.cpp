@@ -1,33 +1,82 @@
 #include "RatioReporter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 void RatioReporter::ReportRuns(const std::vector<Run> &runs)
 {
     for (const Run &run : runs) {
-        if (run.iterations > 0 && !run.error_occurred)
-            m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        // Aggregates (mean, median, ...) are computed here from the
+        // repetitions themselves.
+        if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
+            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+            m_seconds[run.benchmark_name()].push_back(run.GetAdjustedRealTime() / unit);
+            m_cpuSeconds[run.benchmark_name()].push_back(run.GetAdjustedCPUTime() / unit);
+        }
     }
     ConsoleReporter::ReportRuns(runs);
 }
 
-double RatioReporter::seconds(const std::string &name) const
+namespace {
+
+double medianOf(const std::map<std::string, std::vector<double>> &samples, const std::string &name)
+{
+    const auto it = samples.find(name);
+    if (it == samples.end() || it->second.empty())
+        return 0.0;
+    std::vector<double> sorted = it->second;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+}
+
+} // namespace
+
+double RatioReporter::median(const std::string &name) const
+{
+    return medianOf(m_seconds, name);
+}
+
+double RatioReporter::medianCpu(const std::string &name) const
+{
+    return medianOf(m_cpuSeconds, name);
+}
+
+int RatioReporter::repetitions(const std::string &name) const
 {
     const auto it = m_seconds.find(name);
-    return it == m_seconds.end() ? 0.0 : it->second;
+    return it == m_seconds.end() ? 0 : int(it->second.size());
 }
 
 int runWithRatios(int argc, char **argv, const std::vector<std::pair<std::string, std::string>> &pairs)
 {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> args(argv, argv + argc);
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    auto given = [&](const char *flag) {
+        return std::any_of(args.begin(), args.end(), [&](const char *a) { return std::strstr(a, flag) == a; });
+    };
+    if (!given("--benchmark_repetitions"))
+        args.insert(args.begin() + 1, repetitions);
+    if (!given("--benchmark_enable_random_interleaving"))
+        args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     for (const auto &[ours, peer] : pairs) {
-        const double a = reporter.seconds(ours);
-        const double b = reporter.seconds(peer);
+        const double a = reporter.median(ours);
+        const double b = reporter.median(peer);
+        const double cpuA = reporter.medianCpu(ours);
+        const double cpuB = reporter.medianCpu(peer);
         if (a > 0 && b > 0)
-            std::printf("ratio %s / %s = %.3f\n", ours.c_str(), peer.c_str(), a / b);
+            std::printf("ratio %s / %s = %.3f (medians of %d and %d repetitions: %.3f ms / %.3f ms; "
+                        "CPU time %.3f)\n",
+                        ours.c_str(), peer.c_str(), a / b, reporter.repetitions(ours), reporter.repetitions(peer),
+                        a * 1e3, b * 1e3, cpuB > 0 ? cpuA / cpuB : 0.0);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,4 +1,6 @@
-// Packet assembly plus the ring against a plain memcpy of the same bytes.
+// Packet assembly plus the ring against the same copies without framing:
+// both sides copy each receive into a buffer (what recv() does), then into a
+// 4 MiB ring, then out of it; both rings are made once.
 #include "PacketAssembler.h"
 #include "RatioReporter.h"
 #include "StreamRing.h"
@@ -35,9 +37,14 @@ void assemblyIntoRing(benchmark::State &state)
 {
     const std::vector<char> &bytes = stream();
     std::vector<char> sink(1 << 20);
+    StreamRing ring;
+    PacketAssembler assembler(&ring, true);
     for (auto _ : state) {
-        StreamRing ring;
-        PacketAssembler assembler(&ring, true);
+        {
+            // Each pass is the same stream again: its indices start at 1.
+            QMutexLocker lock(ring.mutex());
+            ring.setExpectedIndex(1);
+        }
         for (size_t at = 0; at < bytes.size();) {
             int window = 0;
             char *target = assembler.writeWindow(&window);
@@ -53,18 +60,33 @@ void assemblyIntoRing(benchmark::State &state)
     state.SetBytesProcessed(qint64(state.iterations()) * qint64(bytes.size()));
 }
 
-// The peer: the same bytes copied block by block into a buffer and out again,
-// the least any receive path into a ring can do.
-void plainMemcpy(benchmark::State &state)
+// The peer: the same three copies through a plain byte ring of the same size,
+// without framing, locking or arrival marks.
+void plainRing(benchmark::State &state)
 {
     const std::vector<char> &bytes = stream();
     std::vector<char> buffer(k_block);
+    std::vector<char> ring(StreamRing::k_capacity);
     std::vector<char> sink(1 << 20);
+    size_t writePos = 0;
+    auto copyAround = [&](char *to, const char *from, size_t n, size_t pos, bool into) {
+        const size_t first = std::min(n, ring.size() - pos);
+        if (into) {
+            std::memcpy(ring.data() + pos, from, first);
+            std::memcpy(ring.data(), from + first, n - first);
+        } else {
+            std::memcpy(to, ring.data() + pos, first);
+            std::memcpy(to + first, ring.data(), n - first);
+        }
+        return (pos + n) % ring.size();
+    };
     for (auto _ : state) {
         for (size_t at = 0; at < bytes.size(); at += k_block) {
             const size_t n = std::min<size_t>(k_block, bytes.size() - at);
             std::memcpy(buffer.data(), bytes.data() + at, n);
-            std::memcpy(sink.data() + (at % (sink.size() - k_block)), buffer.data(), n);
+            const size_t readPos = writePos;
+            writePos = copyAround(nullptr, buffer.data(), n, writePos, true);
+            copyAround(sink.data(), nullptr, n, readPos, false);
         }
         benchmark::DoNotOptimize(sink.data());
     }
@@ -74,9 +96,9 @@ void plainMemcpy(benchmark::State &state)
 } // namespace
 
 BENCHMARK(assemblyIntoRing)->Unit(benchmark::kMillisecond);
-BENCHMARK(plainMemcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(plainRing)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    return runWithRatios(argc, argv, { { "assemblyIntoRing", "plainMemcpy" } });
+    return runWithRatios(argc, argv, { { "assemblyIntoRing", "plainRing" } });
 }

@@ -1,6 +1,8 @@
-// A live 720p15 session through orvane-probe against the streaming camera on
-// 127.0.0.1: the arrival-to-picture delay as a share of the frame interval,
-// and the probe's CPU time per second of video.
+// A live session through orvane-probe against the streaming camera on
+// 127.0.0.1: the live delay (from the frame's first byte leaving the socket
+// to its picture being shown, start included) as a share of the frame
+// interval, and the probe's CPU time per second of video.
+// Usage: bench_live [SECONDS [FPS [WxH]]], default 15 s, 25 fps, 1280x720.
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,11 +16,17 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString bin = QStringLiteral(ORVANE_BIN_DIR);
     const int seconds = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 15;
+    const int fps = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 25;
+    const QString size = argc > 3 ? QString::fromLatin1(argv[3]) : QStringLiteral("1280x720");
+    if (seconds <= 0 || fps <= 0) {
+        std::fprintf(stderr, "usage: bench_live [SECONDS [FPS [WxH]]]\n");
+        return 2;
+    }
     QProcess camera;
     camera.start(bin + QStringLiteral("/orvane-streamcam"),
                  { QStringLiteral("--mode"), QStringLiteral("helper"), QStringLiteral("--port"), QStringLiteral("0"),
                    QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--size"),
-                   QStringLiteral("1280x720"), QStringLiteral("--fps"), QStringLiteral("15"), QStringLiteral("--seconds"),
+                   size, QStringLiteral("--fps"), QString::number(fps), QStringLiteral("--seconds"),
                    QString::number(seconds + 10) });
     int port = -1;
     QByteArray seen;
@@ -49,7 +57,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_live: no summary from orvane-probe\n");
         return 1;
     }
-    const double interval = 1000.0 / 15;
+    const double interval = 1000.0 / fps;
+    std::printf("%s at %d fps, %d s, frame interval %.1f ms\n", qPrintable(size), fps, seconds, interval);
     const double median = summary.value(QStringLiteral("delay_median_ms")).toDouble();
     const double p99 = summary.value(QStringLiteral("delay_p99_ms")).toDouble();
     std::printf("pictures %d, dropped %d, video %.1f s\n", summary.value(QStringLiteral("pictures")).toInt(),

@@ -102,6 +102,7 @@ DecoderContext::~DecoderContext()
     avcodec_free_context(&m_g726Context);
     av_packet_free(&m_packet);
     av_packet_free(&m_framedPacket);
+    av_buffer_unref(&m_scratch);
     av_packet_free(&m_recordPacket);
     av_frame_free(&m_picture);
     av_frame_free(&m_audioFrame);
@@ -250,6 +251,38 @@ void DecoderContext::releasePacket()
         av_packet_unref(m_packet);
 }
 
+qint64 DecoderContext::packetPosition() const
+{
+    return m_packet ? m_packet->pos : -1;
+}
+
+// Points m_framedPacket at a padded copy of data in the scratch buffer. The
+// decoder may read up to AV_INPUT_BUFFER_PADDING_SIZE bytes past the end,
+// which must be zero; only those are cleared. A buffer the codec still holds
+// a reference to is left to it and a new one is made.
+bool DecoderContext::fillPacket(const char *data, int length)
+{
+    const size_t needed = size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE;
+    if (!m_scratch || !av_buffer_is_writable(m_scratch) || m_scratch->size < needed) {
+        const size_t grown = m_scratch ? std::max(needed, size_t(m_scratch->size) * 2) : needed;
+        av_buffer_unref(&m_scratch);
+        m_scratch = av_buffer_alloc(grown);
+        if (!m_scratch)
+            return false;
+    }
+    std::memcpy(m_scratch->data, data, size_t(length));
+    std::memset(m_scratch->data + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    av_packet_unref(m_framedPacket);
+    // A reference-counted packet: the codec takes a reference instead of
+    // copying the bytes into a fresh buffer of its own.
+    m_framedPacket->buf = av_buffer_ref(m_scratch);
+    if (!m_framedPacket->buf)
+        return false;
+    m_framedPacket->data = m_scratch->data;
+    m_framedPacket->size = length;
+    return true;
+}
+
 bool DecoderContext::decodeVideo(const char *data, int length, qint64 timestampMs, qint64 arrivalMs,
                                  const std::function<void(YuvPicture *, qint64)> &sink)
 {
@@ -257,10 +290,12 @@ bool DecoderContext::decodeVideo(const char *data, int length, qint64 timestampM
         return false;
     // The payload sits in the frame buffer without the zeroed padding that
     // the decoder may read past its end: copy it into a padded packet.
-    if (av_new_packet(m_framedPacket, length) < 0)
+    if (!fillPacket(data, length))
         return false;
-    std::memcpy(m_framedPacket->data, data, size_t(length));
     m_framedPacket->pts = timestampMs;
+    // The arrival travels with the packet through any reordering, so that a
+    // picture carries its own packet's arrival.
+    m_videoContext->reordered_opaque = arrivalMs;
     const int sent = avcodec_send_packet(m_videoContext, m_framedPacket);
     av_packet_unref(m_framedPacket);
     int received = 0;
@@ -276,7 +311,7 @@ bool DecoderContext::decodeVideo(const char *data, int length, qint64 timestampM
             const qint64 ts = m_picture->pts != AV_NOPTS_VALUE ? m_picture->pts : timestampMs;
             // No copy: the picture keeps a reference to the frame's buffers.
             auto *picture = YuvPicture::fromFrame(m_picture);
-            picture->arrivalMs = arrivalMs;
+            picture->arrivalMs = m_picture->reordered_opaque > 0 ? m_picture->reordered_opaque : arrivalMs;
             sink(picture, ts);
             ++received;
         }
@@ -331,9 +366,8 @@ bool DecoderContext::appendFrameSamples(const AVFrame *frame)
 // error or an overfull sample buffer.
 bool DecoderContext::appendDecoded(AVCodecContext *context, const char *data, int length)
 {
-    if (!context || length <= 0 || av_new_packet(m_framedPacket, length) < 0)
+    if (!context || length <= 0 || !fillPacket(data, length))
         return false;
-    std::memcpy(m_framedPacket->data, data, size_t(length));
     const int sent = avcodec_send_packet(context, m_framedPacket);
     av_packet_unref(m_framedPacket);
     if (sent < 0)

@@ -9,6 +9,7 @@
 
 extern "C" {
 struct AVBSFContext;
+struct AVBufferRef;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -47,6 +48,8 @@ public:
     // are skipped here).
     bool readPacket(const char **data, int *length, bool *video, bool *keyFrame, qint64 *timestampMs);
     void releasePacket();
+    // Demuxer mode: the stream offset of the packet readPacket() gave, or -1.
+    qint64 packetPosition() const;
 
     // Decodes one video packet; each picture it yields goes to sink. False when
     // the packet was refused (logged).
@@ -74,6 +77,7 @@ private:
     bool openVideoDecoder(int codecId, const struct AVCodecParameters *parameters);
     bool openFixedAudioDecoders();
     bool appendDecoded(AVCodecContext *context, const char *data, int length);
+    bool fillPacket(const char *data, int length);
     bool appendFrameSamples(const AVFrame *frame);
 
     // Demuxer and codecs (decoder thread).
@@ -88,6 +92,10 @@ private:
     AVCodecContext *m_g726Context = nullptr;
     AVPacket *m_packet = nullptr;
     AVPacket *m_framedPacket = nullptr;
+    // The padded copy every framed packet is sent from, reused while the
+    // codec holds no reference to it and grown when a packet does not fit:
+    // no allocation and no page faults per packet.
+    AVBufferRef *m_scratch = nullptr;
     AVFrame *m_picture = nullptr;
     AVFrame *m_audioFrame = nullptr;
     AVBSFContext *m_annexB = nullptr; // demuxer mode: length-prefixed video to start codes for the recorder

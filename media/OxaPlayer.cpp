@@ -109,13 +109,9 @@ void OxaPlayer::startDecoding()
 {
     disposeAudio();
     disposeDecoder();
-    m_queueDivisor = 4;
-    m_extraDelay = 10;
-    if (m_mode == QLatin1String("play_back")) {
-        m_queueDivisor = 1;
-        m_extraDelay = 0;
+    m_live = m_mode != QLatin1String("play_back");
+    if (!m_live)
         m_ring->setBufferingMode(true);
-    }
     m_decoder.reset(new StreamThread(m_ring.get()));
     connect(m_decoder.get(), &StreamThread::signal_error, this, &OxaPlayer::player_error);
     connect(m_decoder.get(), &StreamThread::audio_encoder_detect, this, &OxaPlayer::audio_codec_detect);
@@ -133,6 +129,7 @@ void OxaPlayer::startDecoding()
             qDebug("Audio output init failed.");
         }
     }
+    m_decoder->setSoundWanted(m_audioOut != nullptr);
     m_initBuffering = true;
     m_now = 0;
     m_lastShownWall = 0;
@@ -217,13 +214,18 @@ void OxaPlayer::on_timer_timeout()
         return;
     // Differences are taken on the low 32 bits, as the camera's clock runs.
     const qint32 ahead = qint32(m_nextTs - m_dueTs);
-    if (!m_initBuffering && std::abs(ahead) < k_timeBreakMs && (m_now - m_lastShownWall) < ahead)
+    // Live: a picture is shown as soon as it is decoded; pacing it by its
+    // timestamp would only hold it back. Playback keeps the recorded pace.
+    if (!m_live && !m_initBuffering && std::abs(ahead) < k_timeBreakMs && (m_now - m_lastShownWall) < ahead)
         return;
 
     StreamThread::VideoEntry entry;
     {
         QMutexLocker lock(&m_displayMutex);
-        const int limit = k_queueLimit / m_queueDivisor;
+        // Live shows the newest picture and drops the backlog (the start-up
+        // burst of a view, or pictures late after a stall), so that the
+        // view never runs behind the camera.
+        const int limit = m_live ? 0 : k_queueLimit;
         for (;;) {
             if (!m_decoder->popVideo(&entry))
                 return;
@@ -246,7 +248,7 @@ void OxaPlayer::on_timer_timeout()
         m_initBuffering = false;
     }
     m_lastShownWall = m_now;
-    m_dueTs = entry.timestampMs + m_extraDelay;
+    m_dueTs = entry.timestampMs;
     m_pictureWidth = entry.picture->width;
     m_pictureHeight = entry.picture->height;
     const QImage image = m_converter.convert(*entry.picture);

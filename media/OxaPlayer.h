@@ -29,7 +29,7 @@ class OxaPlayer : public QObject
 public:
     static constexpr int k_timerIntervalMs = 10;
     static constexpr qint64 k_timeBreakMs = 2000;
-    static constexpr int k_queueLimit = 60; // divided by queueDivisor: 15 live, 60 in playback
+    static constexpr int k_queueLimit = 60; // pictures kept in playback; live keeps none behind the shown one
 
     explicit OxaPlayer(QObject *parent = nullptr);
     ~OxaPlayer() override;
@@ -70,7 +70,7 @@ signals:
     void rp_time_break(int seconds);
     void player_error();
     // For diagnostics: each shown picture's timestamp and the steady-clock ms
-    // at which its frame reached the decoder.
+    // at which the first byte of its frame left the socket.
     void pictureShown(qint64 timestampMs, qint64 arrivalMs);
     void audioCodecDetected(int kind);
     void streamEnded(int reason);
@@ -94,8 +94,7 @@ private:
     std::unique_ptr<audio> m_audioOut;
     bool m_audioEnabled = true;
     bool m_audioEightBit = false;
-    int m_queueDivisor = 4;
-    qint64 m_extraDelay = 10;
+    bool m_live = true; // not "play_back": newest picture at once, no pacing
     bool m_initBuffering = false;
     QTimer m_timer;
     QMutex m_displayMutex; // serialises picture taking

@@ -1,5 +1,6 @@
 #include "PacketAssembler.h"
 
+#include "MediaClock.h"
 #include "StreamRing.h"
 
 #include <QDebug>
@@ -56,8 +57,17 @@ int PacketAssembler::feedBytes(const char *data, int length)
 
 void PacketAssembler::feed(int n)
 {
+    feed(n, steadyNowMs());
+}
+
+void PacketAssembler::feed(int n, qint64 arrivalMs)
+{
     if (n <= 0)
         return;
+    if (m_fill == 0)
+        m_frontArrivalMs = arrivalMs;
+    m_lastFeedStart = m_fill;
+    m_lastArrivalMs = arrivalMs;
     m_fill = std::min(m_fill + n, k_capacity);
     if (m_fill < k_detectBytes)
         return;
@@ -76,10 +86,8 @@ void PacketAssembler::feed(int n)
         // The second receiver of a pair contributes only framed packets; its
         // unframed bytes are read and discarded so that the sender never
         // blocks on this connection.
-        if (m_rawPassThrough) {
-            QMutexLocker lock(m_ring->mutex());
-            m_ring->write(m_buffer.get(), m_fill);
-        }
+        if (m_rawPassThrough)
+            writeToRing(m_buffer.get(), m_fill, m_frontArrivalMs);
         m_fill = 0;
         return;
     }
@@ -97,9 +105,24 @@ void PacketAssembler::compact()
 {
     if (m_pos > 0) {
         std::memmove(m_buffer.get(), m_buffer.get() + m_pos, static_cast<size_t>(m_fill - m_pos));
+        m_frontArrivalMs = arrivalOf(m_pos);
+        m_lastFeedStart = std::max(0, m_lastFeedStart - m_pos);
         m_fill -= m_pos;
         m_pos = 0;
     }
+}
+
+// When the held byte at offset left the socket; a byte of an earlier receive
+// is dated to the oldest one held, so a delay is never understated.
+qint64 PacketAssembler::arrivalOf(int offset) const
+{
+    return offset >= m_lastFeedStart ? m_lastArrivalMs : m_frontArrivalMs;
+}
+
+void PacketAssembler::writeToRing(const char *data, int length, qint64 arrivalMs)
+{
+    QMutexLocker lock(m_ring->mutex());
+    m_ring->write(data, length, arrivalMs);
 }
 
 // Skips bytes from the front until the magic stands at magicOffset. The two
@@ -154,7 +177,7 @@ void PacketAssembler::processNetPacket()
             if (index >= expected) {
                 if (index != expected)
                     qDebug("unneed mkv index %u , need %u", index, expected);
-                m_ring->write(head + k_netHead, length);
+                m_ring->write(head + k_netHead, length, arrivalOf(m_pos));
                 m_ring->setExpectedIndex(expected + 1);
             }
         }
@@ -179,10 +202,7 @@ void PacketAssembler::processStampedPacket()
         noteInSync(true);
         if (quint32(m_fill - m_pos) < k_stampedHead + length)
             return;
-        {
-            QMutexLocker lock(m_ring->mutex());
-            m_ring->write(head + k_stampedHead, static_cast<int>(length));
-        }
+        writeToRing(head + k_stampedHead, static_cast<int>(length), arrivalOf(m_pos));
         m_pos += k_stampedHead + static_cast<int>(length);
     }
 }

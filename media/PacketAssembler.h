@@ -47,8 +47,11 @@ public:
     // Where the next receive may write and how much; a length below 1 means no
     // room and the caller must not receive.
     char *writeWindow(int *length);
-    // n bytes were just written at the window.
+    // n bytes were just written at the window by a receive that returned
+    // now: the arrival stamp of those bytes is taken here.
     void feed(int n);
+    // The same with the arrival (steady ms, MediaClock.h) given.
+    void feed(int n, qint64 arrivalMs);
     // Convenience for tests and fuzzers: copies data through the window.
     // Returns the bytes taken (less than length when the window is short).
     int feedBytes(const char *data, int length);
@@ -63,11 +66,19 @@ private:
     void compact();
     bool resyncTo(int magicOffset, bool stamped);
     void noteInSync(bool stamped);
+    qint64 arrivalOf(int offset) const;
+    void writeToRing(const char *data, int length, qint64 arrivalMs);
 
     StreamRing *m_ring; // shared with the other receiver and the decoder; not owned
     std::unique_ptr<char[]> m_buffer;
     int m_fill = 0; // bytes held
     int m_pos = 0; // start of the unprocessed bytes while feed() runs; 0 between calls
+    // Arrival of the held bytes: those before m_lastFeedStart came with
+    // earlier receives and are dated to the oldest of them (m_frontArrivalMs),
+    // the rest to the last receive. Steady ms.
+    int m_lastFeedStart = 0;
+    qint64 m_frontArrivalMs = 0;
+    qint64 m_lastArrivalMs = 0;
     bool m_resyncing = false; // a lost head is being searched for
     bool m_rawPassThrough;
     Format m_format = Unframed;

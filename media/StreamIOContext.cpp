@@ -132,6 +132,7 @@ void StreamIOContext::removeFront(int n)
     n = std::min(n, m_held);
     m_start += n;
     m_held -= n;
+    m_heldOffset += n;
     if (m_held == 0)
         m_start = 0;
 }
@@ -202,6 +203,7 @@ const char *StreamIOContext::nextFrame(int *length, quint32 *kind, qint64 *times
     *length = static_cast<int>(head.length);
     *kind = head.kind;
     *timestampMs = head.timestampMs();
+    m_frameArrivalMs = m_ring->arrivalAt(m_heldOffset);
     m_consumed = frameSize;
     return held() + MediaFrameHead::k_size;
 }

@@ -43,6 +43,9 @@ public:
     // Framed mode: the next whole frame's payload (valid until the next call),
     // or nullptr when none is available yet.
     const char *nextFrame(int *length, quint32 *kind, qint64 *timestampMs);
+    // Framed mode: when the first byte of the frame nextFrame() last gave
+    // left the socket (steady ms, MediaClock.h).
+    qint64 frameArrivalMs() const { return m_frameArrivalMs; }
 
     // Demuxer mode: the read callback given to FFmpeg.
     static int readPacket(void *opaque, uint8_t *buffer, int size);
@@ -66,6 +69,8 @@ private:
     int m_capacity = 0;
     int m_start = 0; // framed mode: offset of the first held byte
     int m_held = 0;
+    qint64 m_heldOffset = 0; // framed mode: stream offset of the first held byte
+    qint64 m_frameArrivalMs = 0;
     bool m_waitKeyFrame = true;
     int m_consumed = 0;
     bool m_searching = false; // a lost magic is being searched for

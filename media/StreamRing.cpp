@@ -1,5 +1,7 @@
 #include "StreamRing.h"
 
+#include "MediaClock.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -18,13 +20,14 @@ StreamRing::~StreamRing()
     close();
 }
 
-int StreamRing::write(const char *source, int length)
+int StreamRing::write(const char *source, int length, qint64 arrivalMs)
 {
     if (length <= 0)
         return 0;
     const int n = std::min(length, m_capacity - m_used);
     if (n <= 0)
         return 0;
+    addArrivalMarkLocked(m_readOffset + m_used, arrivalMs > 0 ? arrivalMs : steadyNowMs());
     const int writePos = (m_readPos + m_used) % m_capacity;
     const int first = std::min(n, m_capacity - writePos);
     std::memcpy(m_data.get() + writePos, source, static_cast<size_t>(first));
@@ -59,7 +62,42 @@ int StreamRing::read(char *destination, int length)
     }
     m_readPos = (m_readPos + n) % m_capacity;
     m_used -= n;
+    m_readOffset += n;
     return n;
+}
+
+void StreamRing::addArrivalMarkLocked(qint64 offset, qint64 arrivalMs)
+{
+    if (m_markCount > 0) {
+        const ArrivalMark &last = m_marks[(m_firstMark + m_markCount - 1) % k_arrivalMarks];
+        // Bytes of one receive, or of the same millisecond, share a mark.
+        if (last.arrivalMs == arrivalMs)
+            return;
+    }
+    if (m_markCount == k_arrivalMarks)
+        return;
+    m_marks[(m_firstMark + m_markCount) % k_arrivalMarks] = { offset, arrivalMs };
+    ++m_markCount;
+}
+
+qint64 StreamRing::arrivalAt(qint64 offset)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_markCount == 0)
+        return steadyNowMs();
+    // Forget the marks that end at or before offset: the one reader asks no
+    // earlier offset again.
+    while (m_markCount > 1 && m_marks[(m_firstMark + 1) % k_arrivalMarks].offset <= offset) {
+        m_firstMark = (m_firstMark + 1) % k_arrivalMarks;
+        --m_markCount;
+    }
+    return m_marks[m_firstMark].arrivalMs;
+}
+
+qint64 StreamRing::readOffset() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_readOffset;
 }
 
 bool StreamRing::deliverableLocked() const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWaitCondition>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -34,13 +35,23 @@ public:
 
     // The caller holds mutex(). Copies as much as fits, at most two pieces
     // around the wrap, and returns the count (0 at once when full).
-    int write(const char *source, int length);
+    // arrivalMs (steady clock, MediaClock.h) is when the first of these bytes
+    // left the socket; 0 when unknown (the bytes count as arriving now).
+    int write(const char *source, int length, qint64 arrivalMs = 0);
     // Locks by itself; returns the count delivered, possibly 0.
     int read(char *destination, int length);
     // Blocks the reader for at most timeoutMs until a read could deliver
     // something or the ring is closed. Replaces fixed-length polling sleeps, so
     // a frame reaches the decoder as soon as its last byte arrives.
     void waitForData(int timeoutMs);
+
+    // When the byte at a stream offset (counted from the first byte ever
+    // written, 0-based) left the socket: the arrival of the last write that
+    // began at or before it. Offsets are asked in rising order by the one
+    // reader; marks before the asked offset are forgotten. Locks by itself.
+    qint64 arrivalAt(qint64 offset);
+    // Stream offset of the next byte read() delivers.
+    qint64 readOffset() const;
 
     // 0..100: how far the ring is from the start threshold of buffering mode.
     int fillPercent() const;
@@ -68,11 +79,28 @@ public:
 
 private:
     bool deliverableLocked() const;
+    void addArrivalMarkLocked(qint64 offset, qint64 arrivalMs);
+
+    // One mark per write with a new arrival time: (stream offset of the
+    // write's first byte, steady ms). A fixed circle, so that writers never
+    // allocate; when it is full a new mark is left out, which dates the
+    // later bytes to an earlier arrival (the delay is overstated, never
+    // understated).
+    struct ArrivalMark
+    {
+        qint64 offset = 0;
+        qint64 arrivalMs = 0;
+    };
+    static constexpr int k_arrivalMarks = 4096;
+    std::array<ArrivalMark, k_arrivalMarks> m_marks; // guarded by m_mutex
+    int m_firstMark = 0; // guarded by m_mutex
+    int m_markCount = 0; // guarded by m_mutex
 
     const int m_capacity;
     std::unique_ptr<char[]> m_data; // guarded by m_mutex
     int m_readPos = 0; // guarded by m_mutex
     int m_used = 0; // guarded by m_mutex
+    qint64 m_readOffset = 0; // stream offset of m_readPos, guarded by m_mutex
     quint32 m_expectedIndex = 1; // guarded by m_mutex
     std::atomic<bool> m_bufferingMode { false }; // set by the player before decoding
     bool m_ready = true; // decoder thread only

@@ -1,7 +1,6 @@
 #include "StreamThread.h"
 
 #include "DecoderContext.h"
-#include "MediaClock.h"
 #include "MediaFrame.h"
 #include "PcmFrame.h"
 #include "StreamIOContext.h"
@@ -111,6 +110,16 @@ void StreamThread::pushAudio(PcmFrame *frame)
 {
     QMutexLocker lock(&m_audioMutex);
     m_audioQueue.push_back(frame);
+    while (m_audioQueue.size() > size_t(k_maxQueuedSound)) {
+        delete m_audioQueue.front();
+        m_audioQueue.pop_front();
+    }
+}
+
+int StreamThread::queuedAudio()
+{
+    QMutexLocker lock(&m_audioMutex);
+    return int(m_audioQueue.size());
 }
 
 int StreamThread::startRecord(const QString &path)
@@ -191,6 +200,8 @@ void StreamThread::handle(const char *data, int length, bool video, bool keyFram
     }
     if (m_audioKind == DecoderContext::G726)
         m_decoder->recordAudio(data, length);
+    if (!m_soundWanted)
+        return;
     const int decoded = m_decoder->decodeAudio(m_audioKind, data, length);
     if (decoded < 0)
         return;
@@ -244,9 +255,17 @@ void StreamThread::run()
             endOfStream = !m_stopRequested;
             break;
         }
-        const qint64 arrival = steadyNowMs();
-        if (admitPacket(video, keyFrame, ts))
+        if (admitPacket(video, keyFrame, ts)) {
+            // When the frame's first byte left the socket: the start of the
+            // delay the probe reports.
+            qint64 arrival = 0;
+            if (video) {
+                const qint64 position = m_framed ? -1 : m_decoder->packetPosition();
+                arrival = m_framed ? io.frameArrivalMs()
+                                   : m_ring->arrivalAt(position >= 0 ? position : m_ring->readOffset());
+            }
             handle(data, length, video, keyFrame, ts, kind, arrival);
+        }
         if (!m_framed)
             m_decoder->releasePacket();
     }

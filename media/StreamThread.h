@@ -34,6 +34,9 @@ public:
     // How a run ended, reported by stream_ended(int).
     enum EndReason { EndOfStream = 0, Stopped = 1, OpenFailed = 2 };
     static constexpr int k_maxQueuedPictures = 60;
+    // Sound frames kept for a slow or missing audio thread (about 100 ms of
+    // sound each); older ones are dropped.
+    static constexpr int k_maxQueuedSound = 32;
     static constexpr qint64 k_timeBreakMs = 1000;
 
     explicit StreamThread(StreamRing *ring, QObject *parent = nullptr);
@@ -49,7 +52,12 @@ public:
 
     bool peekAudio(qint64 *timestampMs);
     PcmFrame *popAudio();
+    // Queues a frame, dropping the oldest beyond k_maxQueuedSound.
     void pushAudio(PcmFrame *frame);
+    int queuedAudio();
+    // Whether anybody plays the sound: without an output it is not decoded
+    // (it is still announced and recorded). Any thread.
+    void setSoundWanted(bool wanted) { m_soundWanted = wanted; }
 
     int startRecord(const QString &path);
     void stopRecord();
@@ -88,6 +96,7 @@ private:
 
     std::atomic<bool> m_running { false }; // cleared by stop() from the player's thread
     std::atomic<bool> m_stopRequested { false }; // set by the player's thread
+    std::atomic<bool> m_soundWanted { true }; // set by the player's thread
     std::atomic<int> m_syncState { Normal }; // set to 1 by resync(), else decoder thread
     qint64 m_previousTs = 0; // decoder thread
     bool m_audioCodecAnnounced = false; // decoder thread

@@ -33,8 +33,8 @@ struct YuvPicture
     uchar *y = nullptr;
     uchar *u = nullptr;
     uchar *v = nullptr;
-    // Steady-clock ms at which the decoder took the frame's bytes from the
-    // ring: the start of the arrival-to-picture delay that the probe reports.
+    // Steady-clock ms at which the first byte of the frame left the socket:
+    // the start of the arrival-to-picture delay that the probe reports.
     qint64 arrivalMs = 0;
 
 private:

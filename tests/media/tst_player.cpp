@@ -47,9 +47,9 @@ class tst_Player : public QObject
 {
     Q_OBJECT
 private slots:
-    void firstPictureAtOnceThenPaced()
+    void firstPictureAtOnceThenPacedInPlayback()
     {
-        PacedPlayer p;
+        PacedPlayer p(QStringLiteral("play_back"));
         QSignalSpy shown(&p.player, &OxaPlayer::update_display);
         QSignalSpy done(&p.player, &OxaPlayer::initBufferingDone);
         QSignalSpy breaks(&p.player, &OxaPlayer::rp_time_break);
@@ -62,8 +62,8 @@ private slots:
         QCOMPARE(done.count(), 1);
         QCOMPARE(breaks.count(), 0);
         QCOMPARE(shown.at(0).at(0).value<QImage>().size(), QSize(32, 16));
-        // Live: due 66 - 10 ms after the last picture was shown.
-        p.now += 55;
+        // Playback: due 66 ms after the last picture was shown.
+        p.now += 65;
         p.tick();
         QCOMPARE(shown.count(), 1);
         p.now += 1;
@@ -72,17 +72,20 @@ private slots:
         QCOMPARE(done.count(), 1);
     }
 
-    void liveQueueDropsToFifteen_data()
+    // A backlog (the start of a view, or a stall): live shows the newest
+    // picture at once and drops the rest; playback keeps 60 and its pace.
+    void backlogAtStart_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("queued");
         QTest::addColumn<int>("left");
-        QTest::newRow("live, 20 queued") << QString() << 20 << 15;
-        QTest::newRow("live, 16 queued") << QString() << 16 << 15;
-        QTest::newRow("live, 10 queued") << QString() << 10 << 9;
+        QTest::newRow("live, 20 queued") << QString() << 20 << 0;
+        QTest::newRow("live, 12 queued") << QString() << 12 << 0;
+        QTest::newRow("live, 2 queued") << QString() << 2 << 0;
         QTest::newRow("playback, 70 queued") << QStringLiteral("play_back") << 70 << 60;
+        QTest::newRow("playback, 12 queued") << QStringLiteral("play_back") << 12 << 11;
     }
-    void liveQueueDropsToFifteen()
+    void backlogAtStart()
     {
         QFETCH(QString, mode);
         QFETCH(int, queued);
@@ -97,6 +100,26 @@ private slots:
         QCOMPARE(p.player.decoder()->queuedVideo(), left);
         // The one shown is the newest of those taken.
         QCOMPARE(shown.at(0).at(0).toLongLong(), t0 + (queued - left - 1) * 66);
+        QCOMPARE(p.player.droppedPictures(), queued - left - 1);
+    }
+
+    // Live pictures are shown on the first tick after they are decoded, not
+    // when their timestamp says.
+    void liveShowsEachPictureAtOnce()
+    {
+        PacedPlayer p;
+        QSignalSpy shown(&p.player, &OxaPlayer::pictureShown);
+        const qint64 t0 = 1'700'000'000'000;
+        p.queue(t0);
+        p.tick();
+        for (int i = 1; i <= 3; ++i) {
+            p.now += 1;
+            p.queue(t0 + i * 40);
+            p.tick();
+            QCOMPARE(shown.count(), i + 1);
+            QCOMPARE(shown.last().at(0).toLongLong(), t0 + i * 40);
+        }
+        QCOMPARE(p.player.droppedPictures(), 0);
     }
 
     void timeBreaks_data()
@@ -181,6 +204,24 @@ private slots:
         QVERIFY(out.pass());
         QVERIFY(!out.pass());
         QCOMPARE(out.buffer()->bytesAvailable(), played);
+    }
+
+    // Sound that nobody takes (no output device) stays bounded: the oldest
+    // frames give way.
+    void soundQueueIsBounded()
+    {
+        StreamRing ring;
+        StreamThread decoder(&ring);
+        for (int i = 0; i < 1000; ++i) {
+            auto *frame = new PcmFrame;
+            frame->timestampMs = i * 100;
+            frame->data = QByteArray(1600, '\0');
+            decoder.pushAudio(frame);
+        }
+        QCOMPARE(decoder.queuedAudio(), StreamThread::k_maxQueuedSound);
+        qint64 oldest = 0;
+        QVERIFY(decoder.peekAudio(&oldest));
+        QCOMPARE(oldest, qint64(1000 - StreamThread::k_maxQueuedSound) * 100);
     }
 
     void audioThreadStopsOnItsFlag()

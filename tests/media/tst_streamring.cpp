@@ -1,11 +1,15 @@
 // The ring and the demuxer input: buffering mode, fill percentage, the wrap,
 // the framed reader's key-frame wait and magic search, the format probe.
 #include "LogCounter.h"
+#include "MediaFrame.h"
 #include "MediaStreams.h"
+#include "PacketAssembler.h"
 #include "StreamIOContext.h"
 #include "StreamRing.h"
 
 #include <QtTest>
+
+#include <cstring>
 
 using namespace MediaStreams;
 
@@ -22,6 +26,7 @@ struct Frame
     QByteArray payload;
     quint32 kind = 0;
     qint64 ts = 0;
+    qint64 arrivalMs = 0;
 };
 
 // Every frame the reader gives for what the ring holds now.
@@ -38,6 +43,7 @@ QVector<Frame> readAll(StreamIOContext &io)
             continue;
         }
         f.payload = QByteArray(data, length);
+        f.arrivalMs = io.frameArrivalMs();
         frames.append(f);
     }
     return frames;
@@ -106,6 +112,84 @@ private slots:
         // Asking more than is held returns what is held, in order.
         QCOMPARE(ring.read(sink.data(), 100), 64);
         QCOMPARE(sink.left(64), QByteArray(10, 'a') + wrapped + "morefullness!!");
+    }
+
+    // The arrival of a byte is that of the write that brought it, however
+    // long it then waits in the ring.
+    void arrivalMarksByOffset()
+    {
+        StreamRing ring(QString(), 64);
+        {
+            QMutexLocker lock(ring.mutex());
+            ring.write("aaaa", 4, 5000);
+            ring.write("bbbb", 4, 5000); // the same millisecond: one mark
+            ring.write("cccc", 4, 5100);
+        }
+        QByteArray sink(64, '\0');
+        QCOMPARE(ring.read(sink.data(), 64), 12);
+        QCOMPARE(ring.readOffset(), qint64(12));
+        QCOMPARE(ring.arrivalAt(0), qint64(5000));
+        QCOMPARE(ring.arrivalAt(7), qint64(5000));
+        QCOMPARE(ring.arrivalAt(8), qint64(5100));
+        QCOMPARE(ring.arrivalAt(11), qint64(5100));
+        // Past the wrap of the 64-byte ring the offsets keep counting.
+        for (int i = 0; i < 10; ++i) {
+            {
+                QMutexLocker lock(ring.mutex());
+                ring.write("0123456789", 10, 6000 + i);
+            }
+            QCOMPARE(ring.read(sink.data(), 64), 10);
+        }
+        QCOMPARE(ring.arrivalAt(12 + 9 * 10), qint64(6009));
+    }
+
+    // Each frame is dated to the receive that brought its first byte, through
+    // the transport framing, the ring and the framed reader.
+    void frameArrivalIsTheSocketsTime_data()
+    {
+        QTest::addColumn<int>("framing");
+        QTest::newRow("Net_Packet") << int(PacketAssembler::NetPacket);
+        QTest::newRow("StampedPacket") << int(PacketAssembler::StampedPacket);
+        QTest::newRow("unframed") << int(PacketAssembler::Unframed);
+    }
+    void frameArrivalIsTheSocketsTime()
+    {
+        QFETCH(int, framing);
+        const QByteArray frames[3] = { video(0, true), video(1, false), video(2, false) };
+        quint32 index = 1;
+        auto wire = [&](const QByteArray &record) {
+            QByteArray out;
+            for (int at = 0; at < record.size(); at += 40) {
+                const QByteArray piece = record.mid(at, 40);
+                out += framing == PacketAssembler::NetPacket       ? netPacket(index++, piece)
+                    : framing == PacketAssembler::StampedPacket ? stampedPacket(piece)
+                                                                  : piece;
+            }
+            return out;
+        };
+        const QByteArray a = wire(frames[0]), b = wire(frames[1]), c = wire(frames[2]);
+        StreamRing ring;
+        PacketAssembler assembler(&ring, true);
+        // Receive 1: frame A and the start of B; 2: the rest of B; 3: C.
+        auto receive = [&](const QByteArray &bytes, qint64 arrivalMs) {
+            int window = 0;
+            char *target = assembler.writeWindow(&window);
+            QVERIFY(window >= bytes.size());
+            std::memcpy(target, bytes.constData(), size_t(bytes.size()));
+            assembler.feed(bytes.size(), arrivalMs);
+        };
+        receive(a + b.left(30), 7000);
+        receive(b.mid(30), 7100);
+        receive(c, 7200);
+        StreamIOContext io;
+        QCOMPARE(io.open(&ring, QString()), int(StreamIOContext::Framed));
+        const QVector<Frame> read = readAll(io);
+        QCOMPARE(read.size(), 3);
+        QCOMPARE(read[1].payload, frames[1].mid(MediaFrameHead::k_size));
+        QVector<qint64> arrivals;
+        for (const Frame &f : read)
+            arrivals.append(f.arrivalMs);
+        QCOMPARE(arrivals, (QVector<qint64> { 7000, 7000, 7200 }));
     }
 
     void framedWaitsForFirstKeyFrame()
