@@ -62,6 +62,7 @@ private slots:
     void untrustedQueryServerNamesNothing();
     void serverRestartSignsInAgain();
     void noRetryAfterAccountRefused();
+    void plainExchangeNeverLogged();
 
 private:
     // Times of the reconnection, shortened so that tests run in moments.
@@ -447,6 +448,55 @@ void TestLogin::noRetryAfterAccountRefused()
     QTest::qWait(1500);   // several of the shortened waits
     QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("<auth")), attempts);
     QCOMPARE(client.connectionState(), ConnectionState::Offline);
+}
+
+namespace {
+QStringList g_debugLines;
+void collectDebug(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_debugLines << text;
+}
+} // namespace
+
+void TestLogin::plainExchangeNeverLogged()
+{
+    // A server offering only PLAIN gets the password itself (Base64 of
+    // "\0user\0password") inside TLS; neither the protocol log nor the
+    // debug output may show it in any form.
+    ServiceStack::Options options;
+    options.saslPlainOnly = true;
+    ServiceStack stack(options);
+    const QString password = QStringLiteral("Pl&in<pw>+9");
+    QVERIFY2(stack.start() && stack.addUser(k_camera, password), qPrintable(stack.errorString()));
+    stack.exportToEnvironment();
+
+    OxaClient client;
+    QStringList log;
+    connect(&client, &OxaClient::OnMessageLog, this, [&](MESSAGE_TYPE, const QString &t) { log << t; });
+    QSignalSpy connected(&client, &OxaClient::OnConnected);
+    g_debugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectDebug);
+    client.login(k_camera, password, QString());
+    const bool signedIn = connected.wait(15000);
+    client.logout();
+    qInstallMessageHandler(previous);
+    QVERIFY(signedIn);
+
+    const QStringList lines = log + g_debugLines;
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [](const QString &l) { return l.contains(QLatin1String("mechanism=\"PLAIN\"")); }),
+             "the exchange was not PLAIN");
+    QString escaped = password;
+    escaped.replace(QLatin1Char('&'), QLatin1String("&amp;")).replace(QLatin1Char('<'), QLatin1String("&lt;"))
+        .replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    const QByteArray withAuthzid = k_camera.toUtf8() + "@orvane.test" + QByteArray(1, '\0') + k_camera.toUtf8()
+        + QByteArray(1, '\0') + password.toUtf8();
+    const QStringList forms = passwordForms(k_camera, password)
+        + QStringList{escaped, QString::fromLatin1(withAuthzid.toBase64())};
+    for (const QString &line : lines) {
+        for (const QString &secret : forms)
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLogin)
