@@ -14,7 +14,7 @@ QString setting(const char *name, const char *fallback)
 
 namespace ServiceConfig {
 
-QString queryUrl() { return setting("ORVANE_QUERY_URL", "http://query.orvane.net/query"); }
+QString queryUrl() { return setting("ORVANE_QUERY_URL", "https://query.orvane.net/query"); }
 QString serviceDomain() { return setting("ORVANE_SERVICE_DOMAIN", "orvane.net"); }
 QString defaultServer() { return setting("ORVANE_DEFAULT_SERVER", "xmpp.orvane.net"); }
 QString pictureHost() { return setting("ORVANE_PICTURE_HOST", "pic.orvane.net"); }

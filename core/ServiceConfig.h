@@ -5,7 +5,8 @@
 // The service constants, each with its compiled-in default and an
 // environment override, read in this one place.
 //
-//   ORVANE_QUERY_URL        query endpoint (an HTTP address ending in "/query")
+//   ORVANE_QUERY_URL        query endpoint, an HTTPS address ending in "/query"
+//                           (plain HTTP only to a loopback address literal)
 //   ORVANE_SERVICE_DOMAIN   XMPP domain of accounts and cameras
 //   ORVANE_DEFAULT_SERVER   XMPP host used when the query gives none
 //   ORVANE_PICTURE_HOST     host[:port] of the camera picture server
@@ -13,7 +14,8 @@
 //   ORVANE_PORTAL_HOST      the service portal, the Weibo sign-in redirect target
 //   ORVANE_WEIBO_API_HOST   Weibo's API host
 //   ORVANE_XMPP_PORT        XMPP client port (5222)
-//   ORVANE_CA_FILE          a CA certificate to trust besides the system's
+//   ORVANE_CA_FILE          PEM file of CA certificates added to the system's
+//                           (never replacing them) for the XMPP stream and the query
 //   ORVANE_DEMO_ACCOUNT     with ORVANE_DEMO_PASSWORD: sign in at start (demo)
 namespace ServiceConfig {
 

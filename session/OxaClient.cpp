@@ -1,28 +1,21 @@
 #include "OxaClient.h"
 
 #include "AppPaths.h"
+#include "ServerQuery.h"
 #include "ServiceConfig.h"
+#include "TrustStore.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QUrl>
+
+#include <cmath>
 
 #include <QXmppConfiguration.h>
 #include <QXmppLogger.h>
 #include <QXmppPresence.h>
 #include <QXmppRosterManager.h>
 
-#include "QueryReply.h"
-
 namespace {
-
-// How long the server query may take before the defaults are used.
-constexpr int k_queryTimeoutMs = 15000;
 
 QXmppPresence initialPresence()
 {
@@ -39,9 +32,17 @@ OxaClient::OxaClient(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<ERROR_TYPE_CODE>("ERROR_TYPE_CODE");
     qRegisterMetaType<MESSAGE_TYPE>("MESSAGE_TYPE");
+    qRegisterMetaType<ConnectionState>("ConnectionState");
 
     m_client = new QXmppClient;
     m_bcp = new BCP(m_client, this);
+    m_query = new ServerQuery(this);
+    connect(m_query, &ServerQuery::finished, this, &OxaClient::on_query_finished);
+
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &OxaClient::retry);
+    m_stableTimer.setSingleShot(true);
+    connect(&m_stableTimer, &QTimer::timeout, this, [this] { m_schedule.reset(); });
 
     connect(m_client, &QXmppClient::error, m_bcp, &BCP::on_xmpp_error);
     connect(m_bcp, &BCP::errorOccurred, this, &OxaClient::on_error_occurred);
@@ -80,6 +81,10 @@ OxaClient::OxaClient(QObject *parent) : QObject(parent)
 
 OxaClient::~OxaClient()
 {
+    // An unanswered query goes first, so that nothing answers into a
+    // half-destroyed session.
+    delete m_query;
+    m_query = nullptr;
     delete m_bcp;
     m_bcp = nullptr;
     delete m_client;
@@ -101,30 +106,15 @@ void OxaClient::setKeepAlive(int intervalSeconds, int timeoutSeconds)
     m_keepAliveTimeout = timeoutSeconds;
 }
 
-QString OxaClient::queryServer(const QString &user)
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request(QUrl(QStringLiteral("%1/?jid=%2").arg(ServiceConfig::queryUrl(), user)));
-    request.setTransferTimeout(k_queryTimeoutMs);
-    QNetworkReply *reply = manager.get(request);
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const QString body = reply->error() == QNetworkReply::NoError ? QString::fromUtf8(reply->readAll()) : QString();
-    reply->deleteLater();
-    return body;
-}
-
 void OxaClient::configureSecurity(QXmppConfiguration &config) const
 {
     // TLS is required and its certificate checked: a server that offers no
     // STARTTLS, or whose certificate does not verify, never sees the password.
     config.setStreamSecurityMode(QXmppConfiguration::TLSRequired);
     config.setIgnoreSslErrors(false);
-    const QString caFile = ServiceConfig::caFile();
-    if (!caFile.isEmpty())
-        config.setCaCertificates(QSslCertificate::fromPath(caFile));
-    config.setAutoReconnectionEnabled(true);
+    config.setCaCertificates(TrustStore::caCertificates());
+    // Lost sessions are taken up by afterLoss(), with a back-off of our own.
+    config.setAutoReconnectionEnabled(false);
     config.setPort(ServiceConfig::xmppPort());
     config.setKeepAliveInterval(m_keepAliveInterval);
     config.setKeepAliveTimeout(m_keepAliveTimeout);
@@ -140,12 +130,36 @@ void OxaClient::connectWith(QXmppConfiguration config, const QString &resource)
     m_client->connectToServer(config, initialPresence());
 }
 
+void OxaClient::beginLogin()
+{
+    m_query->abort();
+    m_retryTimer.stop();
+    m_stableTimer.stop();
+    m_schedule.reset();
+    m_wanted = true;
+    m_wasOnline = false;
+    m_retryAllowed = true;
+    setState(ConnectionState::Connecting);
+}
+
 void OxaClient::login(const QString &account, const QString &password, const QString &resource)
 {
+    if (m_query->isRunning()) {
+        logLine(QStringLiteral("login"), QStringLiteral("a sign-in is already waiting for the server query; ignored"));
+        return;
+    }
+    beginLogin();
     const int at = account.indexOf(QLatin1Char('@'));
-    const QString user = at >= 0 ? account.left(at) : account;
+    m_pendingUser = at >= 0 ? account.left(at) : account;
+    m_pendingResource = resource;
+    m_password = password;
+    m_query->start(m_pendingUser);
+}
 
-    const QueryReply reply = QueryReply::parse(queryServer(user));
+void OxaClient::on_query_finished(const QueryReply &reply)
+{
+    if (!reply.valid && !m_query->errorString().isEmpty())
+        logLine(QStringLiteral("server query"), m_query->errorString());
     if (reply.valid) {
         m_server = reply.server;
         m_domain = reply.domain;
@@ -155,15 +169,14 @@ void OxaClient::login(const QString &account, const QString &password, const QSt
         m_server = ServiceConfig::defaultServer();
         m_update = QStringLiteral("0");
     }
-    m_jid = user + QLatin1Char('@') + m_domain;
-    m_password = password;
+    m_jid = m_pendingUser + QLatin1Char('@') + m_domain;
 
     QXmppConfiguration config;
-    config.setPassword(password);
+    config.setPassword(m_password);
     config.setHost(m_server);
     config.setJid(m_jid);
     config.setDomain(m_domain);
-    connectWith(config, resource);
+    connectWith(config, m_pendingResource);
 }
 
 void OxaClient::loginWithHost(const QString &jid, const QString &password, const QString &resource,
@@ -172,6 +185,7 @@ void OxaClient::loginWithHost(const QString &jid, const QString &password, const
     const int at = jid.indexOf(QLatin1Char('@'));
     const QString user = at >= 0 ? jid.left(at) : jid;
     const QString jidDomain = at >= 0 ? jid.mid(at + 1) : QString();
+    beginLogin();
     m_domain = jidDomain;
     m_password = password;
 
@@ -193,38 +207,84 @@ void OxaClient::loginWithHost(const QString &jid, const QString &password, const
 
 void OxaClient::logout()
 {
+    m_query->abort();
+    m_wanted = false;
+    m_retryTimer.stop();
+    m_stableTimer.stop();
     m_connecting = false;
-    m_client->configuration().setAutoReconnectionEnabled(false);
     m_client->disconnectFromServer();
     m_bcp->removeDevice(QString());
+    setState(ConnectionState::Offline);
+}
+
+void OxaClient::setState(ConnectionState state, int secondsUntilRetry)
+{
+    if (state == m_state && state != ConnectionState::Reconnecting)
+        return;
+    m_state = state;
+    emit OnConnectionStateChanged(state, secondsUntilRetry);
+}
+
+void OxaClient::afterLoss()
+{
+    m_stableTimer.stop();
+    if (m_retryTimer.isActive() || m_connecting)
+        return;
+    if (!m_wanted || !m_wasOnline || !m_retryAllowed) {
+        // A first sign-in that fails is the login form's to repeat; a
+        // refusal would only be repeated.
+        m_wanted = false;
+        setState(ConnectionState::Offline);
+        return;
+    }
+    m_retryDelayMs = m_schedule.nextDelayMs();
+    m_retryTimer.start(m_retryDelayMs);
+    setState(ConnectionState::Reconnecting, int(std::ceil(m_retryDelayMs / 1000.0)));
+}
+
+void OxaClient::retry()
+{
+    if (!m_wanted)
+        return;
+    logLine(QStringLiteral("reconnect"), QStringLiteral("attempt %1").arg(m_schedule.attempts()));
+    setState(ConnectionState::Connecting);
+    m_connecting = true;
+    m_errorReported = false;
+    m_client->connectToServer(m_client->configuration(), initialPresence());
 }
 
 void OxaClient::on_error_occurred(ERROR_TYPE_CODE code)
 {
-    // A refused password is final for this attempt: the client's own
-    // reconnection would only repeat it every few seconds. (A refused
-    // certificate is handled in on_ssl_errors(), a server without TLS in
-    // on_disconnected(); socket and keep-alive losses keep reconnecting.)
-    if (code == ERROR_NOT_AUTHORIZED)
-        m_client->configuration().setAutoReconnectionEnabled(false);
+    // A refused password is final: another attempt would only repeat it.
+    // So is a resource conflict: two sessions would take the name from
+    // each other in turn. (A refused certificate is handled in
+    // on_ssl_errors(), a server without TLS in on_disconnected(); socket,
+    // stream and keep-alive losses are retried.)
+    if (code == ERROR_NOT_AUTHORIZED
+        || (code == ERROR_XML_STREAM && m_client->xmppStreamError() == QXmppStanza::Error::Conflict))
+        m_retryAllowed = false;
     m_connecting = false;
     m_errorReported = true;
     emit OnError(code);
+    afterLoss();
 }
 
 void OxaClient::on_ssl_errors(const QList<QSslError> &errors)
 {
     for (const QSslError &e : errors)
         logLine(QStringLiteral("tls"), e.errorString());
-    // The socket error that follows is reported as OnError(0); make sure no
-    // automatic retry comes after it.
-    m_client->configuration().setAutoReconnectionEnabled(false);
+    // The socket error that follows is reported as OnError(0); no retry
+    // may come after it.
+    m_retryAllowed = false;
 }
 
 void OxaClient::on_connected()
 {
     m_connecting = false;
     m_errorReported = false;
+    m_wasOnline = true;
+    m_stableTimer.start(m_schedule.policy().stableMs);
+    setState(ConnectionState::Online);
     emit OnConnected();
 }
 
@@ -234,11 +294,13 @@ void OxaClient::on_disconnected()
         // The stream closed during negotiation without an error of its own:
         // the server offered no encryption, which this client requires.
         m_connecting = false;
-        m_client->configuration().setAutoReconnectionEnabled(false);
+        m_retryAllowed = false;
         logLine(QStringLiteral("connect"), QStringLiteral("the server does not offer TLS; login refused"));
         emit OnError(ERROR_XML_STREAM);
     }
+    m_connecting = false;
     emit OnDisconnected();
+    afterLoss();
 }
 
 void OxaClient::on_message_log(MESSAGE_TYPE type, const QString &text)

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "BCP.h"
+#include "ReconnectSchedule.h"
 #include "SessionTypes.h"
 
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
 
 #include <utility>
 
 #include <QXmppClient.h>
 
 class QXmppPresence;
+class ServerQuery;
+struct QueryReply;
 
 // The viewer's one facade over the XMPP session: server selection, sign-in
 // and sign-out, the camera directory, and relays of every camera answer as
@@ -25,12 +29,16 @@ public:
     ~OxaClient() override;
 
     // Sign-in with a server query: the query endpoint names the XMPP server
-    // and domain of the account's user part.
+    // and domain of the account's user part. Returns at once; the outcome
+    // is OnConnected or OnError. A call while the query of an earlier one
+    // is still out is ignored (the first login goes on).
     void login(const QString &account, const QString &password, const QString &resource);
     // Sign-in to a known host (after a registration, a binding, a
     // remembered Weibo account).
     void loginWithHost(const QString &jid, const QString &password, const QString &resource,
                        const QString &host);
+    // Ends the session, or the sign-in under way (its query included), and
+    // any pending reconnection.
     void logout();
 
     QString jid() const { return m_jid; }
@@ -44,6 +52,14 @@ public:
 
     // The keep-alive ping (30 s) and how long to wait for its answer.
     void setKeepAlive(int intervalSeconds, int timeoutSeconds);
+
+    // Reconnection after a lost session (tests shorten the times).
+    void setReconnectPolicy(const ReconnectSchedule::Policy &policy) { m_schedule.setPolicy(policy); }
+    ConnectionState connectionState() const { return m_state; }
+    // The wait before the scheduled attempt, while Reconnecting.
+    int reconnectDelayMs() const { return m_retryDelayMs; }
+    // The server query of login() (its time limit can be set).
+    ServerQuery *serverQuery() const { return m_query; }
 
     // --- Camera commands ----------------------------------------------
     // The one way the windows send a camera command: any send operation of
@@ -79,6 +95,9 @@ signals:
     void OnError(ERROR_TYPE_CODE code);
     void OnDisconnected();
     void OnConnected();
+    // "connecting", "reconnecting in N s" (secondsUntilRetry), "online", or
+    // offline for good (after a log-out or a refusal that no retry mends).
+    void OnConnectionStateChanged(ConnectionState state, int secondsUntilRetry);
     void OnRosterReceive();
     void OnRosterChanged(const QString &jid);
     void OnPresenceChanged(const QString &bareJid, const QString &resource);
@@ -118,13 +137,24 @@ private slots:
 
 private:
     void configureSecurity(QXmppConfiguration &config) const;
+    void beginLogin();
     void connectWith(QXmppConfiguration config, const QString &resource);
-    QString queryServer(const QString &user);
+    void on_query_finished(const QueryReply &reply);
+    void setState(ConnectionState state, int secondsUntilRetry = 0);
+    // After an error or a close: schedules the next attempt of a session
+    // that was online and may be retried, or settles offline.
+    void afterLoss();
+    void retry();
     using ProcessFinished = void (OxaClient::*)(int, QProcess::ExitStatus);
     QProcess *startAccountTool(const QStringList &arguments, ProcessFinished finished);
 
     QXmppClient *m_client = nullptr;   // owned, deleted last
     BCP *m_bcp = nullptr;              // owned
+    ServerQuery *m_query = nullptr;    // owned, deleted first
+
+    // The login waiting for the server query.
+    QString m_pendingUser;
+    QString m_pendingResource;
 
     QString m_jid;
     QString m_password;
@@ -145,4 +175,14 @@ private:
     // without any error means the server refused the stream's security.
     bool m_connecting = false;
     bool m_errorReported = false;
+
+    // Reconnection. Our own, not the client library's fixed retry.
+    ReconnectSchedule m_schedule;
+    QTimer m_retryTimer;    // the next attempt
+    QTimer m_stableTimer;   // a session up this long resets the schedule
+    int m_retryDelayMs = 0;
+    bool m_wanted = false;        // between a login and a log-out or a final refusal
+    bool m_wasOnline = false;     // the session of this login came up once
+    bool m_retryAllowed = true;   // false after a password, certificate or TLS refusal
+    ConnectionState m_state = ConnectionState::Offline;
 };

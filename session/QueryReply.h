@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 // What the service's query endpoint says about an account: its XMPP server,
@@ -14,3 +15,4 @@ struct QueryReply
 
     static QueryReply parse(const QString &text);
 };
+Q_DECLARE_METATYPE(QueryReply)

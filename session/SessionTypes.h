@@ -19,3 +19,12 @@ struct PresenceEntry
 
 // Resource -> presence, for one bare JID.
 using PresenceMap = QMap<QString, PresenceEntry>;
+
+// The session's connection as the window shows it.
+enum class ConnectionState {
+    Offline,        // not signed in, and no attempt pending
+    Connecting,     // a login or a reconnection attempt is under way
+    Reconnecting,   // the session was lost; the next attempt is scheduled
+    Online,
+};
+Q_DECLARE_METATYPE(ConnectionState)

@@ -27,6 +27,7 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     m_client = new OxaClient(this);
     connect(m_client, &OxaClient::OnConnected, this, &Main_Window::onConnected);
     connect(m_client, &OxaClient::OnError, this, &Main_Window::onError);
+    connect(m_client, &OxaClient::OnConnectionStateChanged, this, &Main_Window::onConnectionStateChanged);
     connect(m_client, &OxaClient::OnPresenceChanged, this, &Main_Window::on_presenceChanged);
     connect(m_client, &OxaClient::OnDeviceStatusChanged, this, &Main_Window::on_status_changed);
     connect(m_client, &OxaClient::OnMessageLog, this, &Main_Window::onMessageLog);
@@ -162,6 +163,17 @@ void Main_Window::onError(ERROR_TYPE_CODE code)
         setStatus(tr("Internal error."));
         break;
     }
+}
+
+void Main_Window::onConnectionStateChanged(ConnectionState state, int secondsUntilRetry)
+{
+    // Only a lost session's way back is told here; a first sign-in speaks
+    // through onConnected() and onError().
+    if (state == ConnectionState::Reconnecting)
+        setStatus(tr("Connection lost; reconnecting in %n s", nullptr, secondsUntilRetry));
+    else if (state == ConnectionState::Connecting && m_connectionState == ConnectionState::Reconnecting)
+        setStatus(tr("Reconnecting..."));
+    m_connectionState = state;
 }
 
 void Main_Window::on_presenceChanged(const QString &bareJid, const QString &resource)

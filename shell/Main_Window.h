@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BcpTypes.h"
+#include "SessionTypes.h"
 
 #include <QGraphicsView>
 #include <QTranslator>
@@ -48,6 +49,7 @@ private slots:
     void on_loginButton_clicked();
     void onConnected();
     void onError(ERROR_TYPE_CODE code);
+    void onConnectionStateChanged(ConnectionState state, int secondsUntilRetry);
     void onMessageLog(MESSAGE_TYPE type, const QString &text);
 
 private:
@@ -73,4 +75,5 @@ private:
     QString m_cameraJid;
     bool m_cameraOnline = false;
     int m_lastError = -1;
+    ConnectionState m_connectionState = ConnectionState::Offline;
 };

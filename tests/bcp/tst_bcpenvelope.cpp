@@ -58,6 +58,7 @@ private slots:
     void logForwarding();
     void redaction_data();
     void redaction();
+    void weiboDebugLineHidesToken();
 
 private:
     struct Fixture
@@ -233,6 +234,13 @@ void TestBcpEnvelope::redaction_data()
                                        << "n3w";
     QTest::newRow("escaped old") << "<body>&lt;password&gt;old1&lt;/password&gt;</body>" << "old1";
     QTest::newRow("ftp") << "<body>&lt;ftp_passwd&gt;ftpw&lt;/ftp_passwd&gt;</body>" << "ftpw";
+    QTest::newRow("Password, escaped") << "<body>&lt;Password&gt;Cam-Pw9&lt;/Password&gt;</body>" << "Cam-Pw9";
+    QTest::newRow("Password with attribute")
+        << "<request><Password type=\"plain\">Cam-Pw9</Password></request>" << "Cam-Pw9";
+    QTest::newRow("access_token, escaped")
+        << "<body>&lt;access_token&gt;2.00tokEN_x&lt;/access_token&gt;&lt;name&gt;n&lt;/name&gt;</body>"
+        << "2.00tokEN_x";
+    QTest::newRow("access_token over lines") << "<access_token>2.00tok\nEN_x</access_token>" << "EN_x";
 }
 
 void TestBcpEnvelope::redaction()
@@ -242,6 +250,32 @@ void TestBcpEnvelope::redaction()
     const QString out = LogRedactor::redact(line);
     QVERIFY2(!out.contains(secret), qPrintable(out));
     QVERIFY(out.contains(QStringLiteral("***")));
+}
+
+namespace {
+QStringList g_debugLines;
+void collectDebug(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_debugLines << text;
+}
+} // namespace
+
+void TestBcpEnvelope::weiboDebugLineHidesToken()
+{
+    // Binding a Weibo account sends its access token to the camera; the
+    // debug copy of that request must not carry it.
+    Fixture f;
+    const QString token = QStringLiteral("2.00Wb-ToKen&x<y");
+    g_debugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectDebug);
+    f.bcp.sendStartWeibo(QStringLiteral("123456@orvane.test"), token, QStringLiteral("weibo name"),
+                         QStringLiteral("1700000000"), QStringLiteral("60"), QStringLiteral("10"),
+                         QStringLiteral("share"));
+    qInstallMessageHandler(previous);
+    const QString all = g_debugLines.join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QLatin1String("start_weibo")), qPrintable(all));
+    QVERIFY2(!all.contains(QLatin1String("2.00Wb-ToKen")), qPrintable(all));
+    QVERIFY2(!all.contains(QString::fromLatin1(token.toUtf8().toBase64())), qPrintable(all));
 }
 
 QTEST_GUILESS_MAIN(TestBcpEnvelope)

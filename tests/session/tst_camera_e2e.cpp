@@ -1,6 +1,8 @@
 // The viewer's session and the camera simulator through a real Prosody:
 // a camera login, the camera's presence, its record, settings round trips,
-// the lists, and the camera password change.
+// the lists, and the camera password change. Each test function has a
+// camera account, simulator and viewer of its own (init()), so any one of
+// them runs alone.
 #include "CamSimProcess.h"
 #include "OxaClient.h"
 #include "ServiceStack.h"
@@ -10,12 +12,12 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 
 #include <QXmppRosterManager.h>
 
 namespace {
 
-const QString k_user = QStringLiteral("123456");
 const QString k_password = QStringLiteral("cam-pass-1");
 constexpr int k_waitMs = 10000;
 
@@ -27,10 +29,14 @@ class tst_CameraE2e : public QObject
 
 private:
     ServiceStack m_stack;
-    CamSimProcess m_cam;
+    std::unique_ptr<CamSimProcess> m_camProcess;
     OxaClient *m_viewer = nullptr;
+    QString m_user;     // the camera account of the running test function
     QString m_camJid;
     quint16 m_streamPort = 0;
+    int m_accounts = 0;
+
+    CamSimProcess &cam() { return *m_camProcess; }
 
     static quint16 freePortPair()
     {
@@ -54,7 +60,7 @@ private:
     {
         QSignalSpy connected(&client, &OxaClient::OnConnected);
         QSignalSpy failed(&client, &OxaClient::OnError);
-        client.login(k_user, password, resource);
+        client.login(m_user, password, resource);
         return QTest::qWaitFor([&] { return !connected.isEmpty() || !failed.isEmpty(); }, k_waitMs)
             && !connected.isEmpty();
     }
@@ -75,31 +81,39 @@ private slots:
     {
         QVERIFY2(QFile::exists(CamSimProcess::program()), "orvane-camsim is not built");
         QVERIFY2(m_stack.start(), qPrintable(m_stack.errorString()));
-        QVERIFY(m_stack.addUser(k_user, k_password));
         m_stack.exportToEnvironment();
-        m_camJid = k_user + QLatin1Char('@') + m_stack.domain();
         m_streamPort = freePortPair();
         QVERIFY(m_streamPort > 0);
-        QVERIFY(m_cam.start(m_stack, k_user, k_password,
+    }
+
+    // A fresh camera account with its simulator online, and the viewer
+    // signed in to it and seeing the camera.
+    void init()
+    {
+        m_user = QString::number(200000 + ++m_accounts);
+        m_camJid = m_user + QLatin1Char('@') + m_stack.domain();
+        QVERIFY(m_stack.addUser(m_user, k_password));
+        m_camProcess = std::make_unique<CamSimProcess>();
+        QVERIFY(cam().start(m_stack, m_user, k_password,
                             {QStringLiteral("--reboot-ms"), QStringLiteral("300"), QStringLiteral("--stream-port"),
                              QString::number(m_streamPort)}));
-        QVERIFY2(m_cam.waitOnline(), qPrintable(m_cam.output()));
+        QVERIFY2(cam().waitOnline(), qPrintable(cam().output()));
 
         m_viewer = new OxaClient(this);
         QVERIFY(signIn(*m_viewer, k_password, QStringLiteral("viewer_1")));
         QCOMPARE(m_viewer->jid(), m_camJid);
+        QTRY_COMPARE_WITH_TIMEOUT(m_viewer->presences(m_camJid).value(QStringLiteral("useragent")).statusType, 1, k_waitMs);
     }
 
-    void cleanupTestCase()
+    void cleanup()
     {
         delete m_viewer;
-        m_cam.stop();
+        m_viewer = nullptr;
+        m_camProcess.reset();
     }
 
     void cameraIsOnlineAndDescribed()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(m_viewer->presences(m_camJid).value(QStringLiteral("useragent")).statusType, 1, k_waitMs);
-
         QSignalSpy status(m_viewer, &OxaClient::OnDeviceStatusChanged);
         m_viewer->cameraInfoOnArrival(m_camJid);
         QTRY_COMPARE_WITH_TIMEOUT(status.size(), 2, k_waitMs);
@@ -157,8 +171,8 @@ private slots:
         QVERIFY(!streamListening());
 
         // The command log names every command, secrets masked.
-        QTRY_VERIFY_WITH_TIMEOUT(m_cam.commands().size() >= 9, k_waitMs);
-        QCOMPARE(m_cam.commands().at(0).value(QStringLiteral("action")).toString(), QStringLiteral("device_info"));
+        QTRY_VERIFY_WITH_TIMEOUT(cam().commands().size() >= 9, k_waitMs);
+        QCOMPARE(cam().commands().at(0).value(QStringLiteral("action")).toString(), QStringLiteral("set_priv_mode"));
     }
 
     void lists()
@@ -194,7 +208,7 @@ private slots:
 
         // The FTP password is not in the command log.
         bool sawFtp = false;
-        for (const QJsonObject &c : m_cam.commands()) {
+        for (const QJsonObject &c : cam().commands()) {
             if (c.value(QStringLiteral("action")).toString() == QLatin1String("set_recording_ftp")) {
                 sawFtp = true;
                 QCOMPARE(c.value(QStringLiteral("params")).toObject().value(QStringLiteral("ftp_passwd")).toString(),
@@ -227,8 +241,12 @@ private slots:
 
     void alarmOnDemand()
     {
+        // The camera raises its alarm to those that talked to it.
+        QSignalSpy status(m_viewer, &OxaClient::OnDeviceStatusChanged);
+        m_viewer->cameraInfoOnArrival(m_camJid);
+        QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), k_waitMs);
         QSignalSpy zwave(m_viewer, &OxaClient::OnZwaveResponse);
-        ::kill(pid_t(m_cam.pid()), SIGUSR1);
+        ::kill(pid_t(cam().pid()), SIGUSR1);
         QTRY_COMPARE_WITH_TIMEOUT(zwave.size(), 2, k_waitMs);
         QCOMPARE(zwave.at(0).at(2).toString(), QStringLiteral("SensorIR1:on"));
         QCOMPARE(zwave.at(1).at(2).toString(), QStringLiteral("alarm:alarm_happened"));
@@ -251,27 +269,16 @@ private slots:
         // A reboot takes the camera offline and back.
         m_viewer->bcp()->sendDeviceReboot(m_camJid);
         QTRY_VERIFY_WITH_TIMEOUT(!cameraOnline(), k_waitMs);
-        QVERIFY2(m_cam.waitOnline(), qPrintable(m_cam.output()));
+        QVERIFY2(cam().waitOnline(), qPrintable(cam().output()));
         QTRY_VERIFY_WITH_TIMEOUT(cameraOnline(), k_waitMs);
 
         // The server goes away and comes back on the same port: the camera
-        // signs in again by itself.
-        const qint64 pid = m_stack.prosodyPid();
-        QVERIFY(pid > 0);
-        ::kill(pid_t(pid), SIGTERM);
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, k_waitMs);
-        qint64 restarted = 0;
-        QVERIFY(QProcess::startDetached(QStringLiteral("prosody"),
-                                        {QStringLiteral("--config"), m_stack.dir() + QStringLiteral("/prosody.cfg.lua"),
-                                         QStringLiteral("-F")},
-                                        m_stack.dir(), &restarted));
-        QFile job(m_stack.dir() + QStringLiteral("/prosody.job"));   // so that the stack stops this one
-        QVERIFY(job.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        job.write(QByteArray::number(restarted));
-        job.close();
-        QVERIFY2(m_cam.waitOnline(30000), qPrintable(m_cam.output()));
-        // The viewer's own reconnection is slower (QXmpp waits 10 s).
-        QTRY_VERIFY_WITH_TIMEOUT(cameraOnline(), 40000);
+        // and the viewer sign in again by themselves.
+        QSignalSpy connected(m_viewer, &OxaClient::OnConnected);
+        QVERIFY(m_stack.restartProsody());
+        QVERIFY2(cam().waitOnline(30000), qPrintable(cam().output()));
+        QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(cameraOnline(), k_waitMs);
     }
 
     void otherResourceChangesNothing()
@@ -290,7 +297,7 @@ private slots:
     {
         // A wrong old password is refused without touching the account.
         QSignalSpy result(m_viewer, &OxaClient::OnPasswdChangeResult);
-        m_viewer->bcp()->sendChangePassword(m_camJid, k_user, QStringLiteral("wrong"), QStringLiteral("x"), QString());
+        m_viewer->bcp()->sendChangePassword(m_camJid, m_user, QStringLiteral("wrong"), QStringLiteral("x"), QString());
         QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, k_waitMs);
         QCOMPARE(result.first().at(1).toString(), QStringLiteral("FAILED"));
 
@@ -298,8 +305,8 @@ private slots:
         result.clear();
         QSignalSpy disconnected(m_viewer, &OxaClient::OnDisconnected);
         const QString newPassword = QStringLiteral("cam-pass-2");
-        m_viewer->bcp()->sendChangePassword(m_camJid, k_user, k_password, newPassword, QString());
-        QTRY_VERIFY2_WITH_TIMEOUT(result.size() == 2, qPrintable(m_cam.output()), k_waitMs);
+        m_viewer->bcp()->sendChangePassword(m_camJid, m_user, k_password, newPassword, QString());
+        QTRY_VERIFY2_WITH_TIMEOUT(result.size() == 2, qPrintable(cam().output()), k_waitMs);
         QCOMPARE(result.at(0).at(1).toString(), QStringLiteral("OK"));
         QCOMPARE(result.at(1).at(1).toString(), QStringLiteral("OK"));
         QVERIFY(disconnected.wait(k_waitMs));

@@ -1,6 +1,8 @@
 // The camera directory of a Weibo-style account through a private Prosody
 // and the real account tool: registering, binding cameras, the roster
-// signals, a bound camera's presence, removing a camera.
+// signals, a bound camera's presence, removing a camera. Each test function
+// has an account of its own (init()) and binds what it needs, so any one of
+// them runs alone.
 #include "CamSimProcess.h"
 #include "OxaClient.h"
 #include "ServiceStack.h"
@@ -12,7 +14,6 @@
 namespace {
 
 constexpr int k_waitMs = 15000;
-const QString k_account = QStringLiteral("sina_1001");
 const QString k_accountPassword = QStringLiteral("weibo-pass");
 const QString k_camPassword = QStringLiteral("cam-pass");
 
@@ -24,6 +25,8 @@ class tst_Directory : public QObject
 
 private:
     ServiceStack m_stack;
+    QString m_account;   // the account of the running test function
+    int m_accounts = 0;
 
     QString camJid(const char *user) const { return QString::fromLatin1(user) + QLatin1Char('@') + m_stack.domain(); }
 
@@ -59,18 +62,25 @@ private slots:
         QVERIFY2(QFile::exists(OxaClient().accountToolPath()), "inbandreg is not built");
     }
 
+    void init()
+    {
+        m_account = QStringLiteral("sina_%1").arg(1000 + ++m_accounts);
+        QVERIFY(m_stack.addUser(m_account, k_accountPassword));
+    }
+
     void registerAccount()
     {
+        const QString name = QStringLiteral("new_") + m_account;
         OxaClient client;
         QSignalSpy finished(&client, &OxaClient::OnRegisterAccountFinished);
-        client.registerAccount(QStringLiteral("127.0.0.1"), k_account + QLatin1Char('@') + m_stack.domain(),
+        client.registerAccount(QStringLiteral("127.0.0.1"), name + QLatin1Char('@') + m_stack.domain(),
                                k_accountPassword, QStringLiteral("me@example.test"));
         QVERIFY(finished.wait(k_waitMs));
         QCOMPARE(finished.first().at(0).toBool(), true);
-        QVERIFY(signIn(client, k_account, k_accountPassword));
+        QVERIFY(signIn(client, name, k_accountPassword));
 
         // The same name again is refused.
-        client.registerAccount(QStringLiteral("127.0.0.1"), k_account + QLatin1Char('@') + m_stack.domain(),
+        client.registerAccount(QStringLiteral("127.0.0.1"), name + QLatin1Char('@') + m_stack.domain(),
                                QStringLiteral("other"), QString());
         QVERIFY(finished.wait(k_waitMs));
         QCOMPARE(finished.last().at(0).toBool(), false);
@@ -79,7 +89,7 @@ private slots:
     void addCamera()
     {
         OxaClient client;
-        QVERIFY(signIn(client, k_account, k_accountPassword));
+        QVERIFY(signIn(client, m_account, k_accountPassword));
         QSignalSpy changed(&client, &OxaClient::OnRosterChanged);
 
         // Empty name and group: the identifier and "Home".
@@ -105,11 +115,19 @@ private slots:
 
     void rosterArrivesWhole()
     {
+        {
+            OxaClient binder;
+            QVERIFY(signIn(binder, m_account, k_accountPassword));
+            for (const char *cam : {"111111", "222222", "333333"})
+                QVERIFY(add(binder, QString::fromLatin1(cam), k_camPassword));
+            QTRY_COMPARE_WITH_TIMEOUT(roster(binder)->getRosterBareJids().size(), 3, k_waitMs);
+            binder.logout();
+        }
         OxaClient client;
         QSignalSpy changed(&client, &OxaClient::OnRosterChanged);
         int atArrival = -1;
         connect(roster(client), &QXmppRosterManager::rosterReceived, this, [&] { atArrival = changed.size(); });
-        QVERIFY(signIn(client, k_account, k_accountPassword));
+        QVERIFY(signIn(client, m_account, k_accountPassword));
         // The roster, once per entry in roster order (the server's pushes
         // for still pending subscriptions may follow).
         QTRY_VERIFY_WITH_TIMEOUT(atArrival >= 0, k_waitMs);
@@ -127,7 +145,7 @@ private slots:
         QVERIFY2(cam.waitOnline(), qPrintable(cam.output()));
         OxaClient client;
         QSignalSpy presence(&client, &OxaClient::OnPresenceChanged);
-        QVERIFY(signIn(client, k_account, k_accountPassword));
+        QVERIFY(signIn(client, m_account, k_accountPassword));
         QVERIFY(add(client, QStringLiteral("111111"), k_camPassword));
         QTRY_COMPARE_WITH_TIMEOUT(client.presences(camJid("111111")).value(QStringLiteral("useragent")).statusType, 1,
                                   k_waitMs);
@@ -147,7 +165,8 @@ private slots:
     void removeCamera()
     {
         OxaClient client;
-        QVERIFY(signIn(client, k_account, k_accountPassword));
+        QVERIFY(signIn(client, m_account, k_accountPassword));
+        QVERIFY(add(client, QStringLiteral("333333"), k_camPassword));
         QTRY_VERIFY_WITH_TIMEOUT(roster(client)->getRosterBareJids().contains(camJid("333333")), k_waitMs);
         QSignalSpy removed(roster(client), &QXmppRosterManager::itemRemoved);
         client.removeCamera(camJid("333333"));

@@ -1,12 +1,19 @@
 // Sign-in against a real Prosody on 127.0.0.1: the four error codes, the
 // refusals of an untrusted certificate and of a server without STARTTLS,
-// log-out, and that no log line gives a password away.
+// log-out (also while the server query is out), reconnection after a lost
+// session, and that no log line gives a password away.
+#include "FakeQueryServer.h"
 #include "OxaClient.h"
+#include "ServerQuery.h"
 #include "ServiceStack.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+
+#include <QProcess>
+#include <QTimer>
 
 #include <QXmppClient.h>
 #include <QXmppPresence.h>
@@ -49,8 +56,36 @@ private slots:
     void logoutSendsUnavailable();
     void untrustedCertificateRefusedOnce();
     void serverWithoutTlsRefused();
+    void logoutDuringQuery();
+    void deletedDuringQuery();
+    void secondLoginWhileQueryingIgnored();
+    void untrustedQueryServerNamesNothing();
+    void serverRestartSignsInAgain();
+    void noRetryAfterAccountRefused();
+    void plainExchangeNeverLogged();
 
 private:
+    // Times of the reconnection, shortened so that tests run in moments.
+    static ReconnectSchedule::Policy quickPolicy()
+    {
+        ReconnectSchedule::Policy p;
+        p.firstDelayMs = 50;
+        p.maxDelayMs = 400;
+        return p;
+    }
+
+    // Makes `query` the endpoint, answering the stack's server and domain
+    // only when released.
+    static bool holdQueries(FakeQueryServer &query)
+    {
+        if (!query.listen())
+            return false;
+        query.setMode(FakeQueryServer::Mode::Hold);
+        query.setBody("<server>127.0.0.1</server><domain>orvane.test</domain>");
+        qputenv("ORVANE_QUERY_URL", query.endpoint().toUtf8());
+        return true;
+    }
+
     // Starts the stack with the camera account and points the viewer's
     // settings (server, domain, port, CA) at it.
     bool startStack(ServiceStack &stack)
@@ -263,6 +298,205 @@ void TestLogin::serverWithoutTlsRefused()
     QCOMPARE(errors.at(0).at(0).value<ERROR_TYPE_CODE>(), ERROR_XML_STREAM);
     QCOMPARE(connected.count(), 0);
     QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("<auth")), 0);
+}
+
+void TestLogin::logoutDuringQuery()
+{
+    ServiceStack stack;
+    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    FakeQueryServer query;
+    QVERIFY(holdQueries(query));
+
+    OxaClient client;
+    QSignalSpy states(&client, &OxaClient::OnConnectionStateChanged);
+    QSignalSpy errors(&client, &OxaClient::OnError);
+    QSignalSpy requested(&query, &FakeQueryServer::requestReceived);
+    client.login(k_camera, k_password, QString());
+    QVERIFY(requested.wait(5000));
+    client.logout();
+    QCOMPARE(client.connectionState(), ConnectionState::Offline);
+    query.release();
+    // The cancelled query's connection is closed, and no sign-in follows.
+    QTRY_COMPARE(query.closedByClient(), 1);
+    QTest::qWait(300);
+    QCOMPARE(client.xmppClient()->state(), QXmppClient::DisconnectedState);
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("<auth")), 0);
+    QCOMPARE(states.last().at(0).value<ConnectionState>(), ConnectionState::Offline);
+}
+
+void TestLogin::deletedDuringQuery()
+{
+    // The session is deleted from an event that arrives while the query is
+    // out (the window closing); its answer must not reach freed memory.
+    FakeQueryServer query;
+    QVERIFY(holdQueries(query));
+
+    QPointer<OxaClient> client = new OxaClient;
+    connect(&query, &FakeQueryServer::requestReceived, this, [&] {
+        QTimer::singleShot(0, this, [&] {
+            delete client.data();
+            query.release();
+        });
+    });
+    client->login(k_camera, k_password, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(client.isNull(), 5000);
+    QTRY_COMPARE(query.closedByClient(), 1);
+}
+
+void TestLogin::secondLoginWhileQueryingIgnored()
+{
+    ServiceStack stack;
+    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    FakeQueryServer query;
+    QVERIFY(holdQueries(query));
+
+    OxaClient client;
+    QSignalSpy connected(&client, &OxaClient::OnConnected);
+    // Return pressed twice: the second press comes while the first waits.
+    bool pressedAgain = false;
+    connect(&query, &FakeQueryServer::requestReceived, this, [&] {
+        if (!pressedAgain) {
+            pressedAgain = true;
+            client.login(k_camera, k_password, QStringLiteral("second"));
+            QTimer::singleShot(200, &query, &FakeQueryServer::release);
+        }
+    });
+    client.login(k_camera, k_password, QStringLiteral("first"));
+    QVERIFY(connected.wait(15000));
+    QVERIFY(pressedAgain);
+    QCOMPARE(query.targets().size(), 1);
+    QCOMPARE(connected.count(), 1);
+    QCOMPARE(client.xmppClient()->configuration().resource(), QStringLiteral("first"));
+    client.logout();
+}
+
+void TestLogin::untrustedQueryServerNamesNothing()
+{
+    // Whoever answers the query without a certificate the viewer trusts
+    // chooses nothing: the defaults apply, and the service is never asked.
+    ServiceStack::Options options;
+    options.withService = true;
+    ServiceStack stack(options);
+    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    qputenv("ORVANE_CA_FILE", stack.untrustedCaFile().toUtf8());
+    qputenv("ORVANE_SERVICE_DOMAIN", "fallback.test");
+    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
+
+    OxaClient client;
+    QSignalSpy errors(&client, &OxaClient::OnError);
+    client.login(k_camera, k_password, QString());
+    QVERIFY(errors.wait(15000));
+    QCOMPARE(client.domain(), QStringLiteral("fallback.test"));
+    QVERIFY(!stack.serviceOutput().contains(QLatin1String("query jid=")));
+    QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("<auth")), 0);
+}
+
+void TestLogin::serverRestartSignsInAgain()
+{
+    ServiceStack stack;
+    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    OxaClient client;
+    client.setReconnectPolicy(quickPolicy());
+    QList<ConnectionState> states;
+    QList<int> delays;
+    connect(&client, &OxaClient::OnConnectionStateChanged, this, [&](ConnectionState s, int) {
+        states << s;
+        if (s == ConnectionState::Reconnecting)
+            delays << client.reconnectDelayMs();
+    });
+    QSignalSpy connected(&client, &OxaClient::OnConnected);
+    QVERIFY(signIn(client));
+    QCOMPARE(states, (QList<ConnectionState>{ConnectionState::Connecting, ConnectionState::Online}));
+
+    // Down long enough for several attempts, each wait at least as long as
+    // the one before until the ceiling (jitter takes at most a quarter off).
+    QVERIFY(stack.restartProsody(1500));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, 5000);
+    QCOMPARE(states.last(), ConnectionState::Online);
+    QVERIFY2(delays.size() >= 3, qPrintable(QString::number(delays.size())));
+    for (int i = 0; i < delays.size(); ++i) {
+        const int base = qMin(50 << qMin(i, 10), 400);
+        QVERIFY2(delays.at(i) <= base && delays.at(i) >= base * 3 / 4,
+                 qPrintable(QStringLiteral("wait %1: %2 ms").arg(i).arg(delays.at(i))));
+    }
+    client.logout();
+    QCOMPARE(states.last(), ConnectionState::Offline);
+}
+
+void TestLogin::noRetryAfterAccountRefused()
+{
+    ServiceStack stack;
+    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    OxaClient client;
+    client.setReconnectPolicy(quickPolicy());
+    QSignalSpy errors(&client, &OxaClient::OnError);
+    QVERIFY(signIn(client));
+
+    // The account goes away while the session is up: the next attempt is
+    // refused, and that refusal is final.
+    QProcess ctl;
+    ctl.start(QStringLiteral("prosodyctl"), {QStringLiteral("--config"), stack.dir() + QStringLiteral("/prosody.cfg.lua"),
+                                             QStringLiteral("deluser"), k_camera + QStringLiteral("@orvane.test")});
+    QVERIFY(ctl.waitForFinished(30000));
+    QVERIFY(stack.restartProsody());
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty()
+                                 && errors.last().at(0).value<ERROR_TYPE_CODE>() == ERROR_NOT_AUTHORIZED,
+                             10000);
+    QCOMPARE(client.connectionState(), ConnectionState::Offline);
+    const int attempts = countOf(stack.prosodyLog(), QStringLiteral("<auth"));
+    QTest::qWait(1500);   // several of the shortened waits
+    QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("<auth")), attempts);
+    QCOMPARE(client.connectionState(), ConnectionState::Offline);
+}
+
+namespace {
+QStringList g_debugLines;
+void collectDebug(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_debugLines << text;
+}
+} // namespace
+
+void TestLogin::plainExchangeNeverLogged()
+{
+    // A server offering only PLAIN gets the password itself (Base64 of
+    // "\0user\0password") inside TLS; neither the protocol log nor the
+    // debug output may show it in any form.
+    ServiceStack::Options options;
+    options.saslPlainOnly = true;
+    ServiceStack stack(options);
+    const QString password = QStringLiteral("Pl&in<pw>+9");
+    QVERIFY2(stack.start() && stack.addUser(k_camera, password), qPrintable(stack.errorString()));
+    stack.exportToEnvironment();
+
+    OxaClient client;
+    QStringList log;
+    connect(&client, &OxaClient::OnMessageLog, this, [&](MESSAGE_TYPE, const QString &t) { log << t; });
+    QSignalSpy connected(&client, &OxaClient::OnConnected);
+    g_debugLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectDebug);
+    client.login(k_camera, password, QString());
+    const bool signedIn = connected.wait(15000);
+    client.logout();
+    qInstallMessageHandler(previous);
+    QVERIFY(signedIn);
+
+    const QStringList lines = log + g_debugLines;
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [](const QString &l) { return l.contains(QLatin1String("mechanism=\"PLAIN\"")); }),
+             "the exchange was not PLAIN");
+    QString escaped = password;
+    escaped.replace(QLatin1Char('&'), QLatin1String("&amp;")).replace(QLatin1Char('<'), QLatin1String("&lt;"))
+        .replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    const QByteArray withAuthzid = k_camera.toUtf8() + "@orvane.test" + QByteArray(1, '\0') + k_camera.toUtf8()
+        + QByteArray(1, '\0') + password.toUtf8();
+    const QStringList forms = passwordForms(k_camera, password)
+        + QStringList{escaped, QString::fromLatin1(withAuthzid.toBase64())};
+    for (const QString &line : lines) {
+        for (const QString &secret : forms)
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLogin)

@@ -5,15 +5,24 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTcpSocket>
 #include <QTest>
 
 namespace {
 
-QByteArray get(const QString &url, int *status = nullptr)
+// `caFile`: the authority of an HTTPS address (the stack's own).
+QByteArray get(const QString &url, int *status = nullptr, const QString &caFile = QString())
 {
     QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(url)));
+    QNetworkRequest request{QUrl(url)};
+    if (!caFile.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(caFile));
+        request.setSslConfiguration(tls);
+    }
+    QNetworkReply *reply = manager.get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
@@ -51,9 +60,9 @@ void TestStack::startQueryServeStop()
     QVERIFY(stack.addUser(QStringLiteral("123456"), QStringLiteral("pw")));
 
     const QString query = stack.value(QStringLiteral("ORVANE_QUERY_URL"));
-    QVERIFY(query.startsWith(QLatin1String("http://127.0.0.1:")));
+    QVERIFY(query.startsWith(QLatin1String("https://127.0.0.1:")));
     QVERIFY(query.endsWith(QLatin1String("/query")));
-    QCOMPARE(get(query + QStringLiteral("/?jid=123456")),
+    QCOMPARE(get(query + QStringLiteral("/?jid=123456"), nullptr, stack.caFile()),
              QByteArray("<server>127.0.0.1</server>\n<domain>orvane.test</domain>\n<update>0</update>\n"));
 
     // Files below the stack's www folder are served; nothing above it.

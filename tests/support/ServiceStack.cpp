@@ -1,9 +1,14 @@
 #include "ServiceStack.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpSocket>
+#include <QTest>
 #include <QTextStream>
+
+#include <csignal>
 
 ServiceStack::ServiceStack() : ServiceStack(Options()) {}
 
@@ -52,6 +57,8 @@ bool ServiceStack::start()
     QStringList args{QStringLiteral("start"), m_tmp.path()};
     if (!m_options.tls)
         args << QStringLiteral("--no-tls");
+    if (m_options.saslPlainOnly)
+        args << QStringLiteral("--sasl-plain");
     if (m_options.withService)
         args << QStringLiteral("--service") << QStringLiteral(ORVANE_BIN_DIR "/orvane-service");
     if (!run(args))
@@ -135,4 +142,49 @@ qint64 ServiceStack::prosodyPid() const
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     return f.readAll().trimmed().toLongLong();
+}
+
+bool ServiceStack::restartProsody(int downMs, qint64 *acceptingAt)
+{
+    const qint64 pid = prosodyPid();
+    if (pid <= 0)
+        return false;
+    ::kill(pid_t(pid), SIGTERM);
+    if (!QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 10000))
+        return false;
+    if (downMs > 0)
+        QTest::qWait(downMs);
+    QProcess prosody;
+    prosody.setProgram(QStringLiteral("prosody"));
+    prosody.setArguments({QStringLiteral("--config"), dir() + QStringLiteral("/prosody.cfg.lua"), QStringLiteral("-F")});
+    prosody.setWorkingDirectory(dir());
+    prosody.setStandardOutputFile(dir() + QStringLiteral("/prosody.out"), QIODevice::Append);
+    prosody.setStandardErrorFile(dir() + QStringLiteral("/prosody.out"), QIODevice::Append);
+    qint64 restarted = 0;
+    if (!prosody.startDetached(&restarted))
+        return false;
+    // So that stop() ends this one.
+    QFile job(dir() + QStringLiteral("/prosody.job"));
+    if (!job.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    job.write(QByteArray::number(restarted));
+    job.close();
+    const quint16 port = xmppPort();
+    return QTest::qWaitFor(
+        [&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            if (!probe.waitForConnected(100))
+                return false;
+            if (acceptingAt)
+                *acceptingAt = QDateTime::currentMSecsSinceEpoch();
+            return true;
+        },
+        10000);
+}
+
+QString ServiceStack::serviceOutput() const
+{
+    QFile f(m_tmp.path() + QStringLiteral("/service.out"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }

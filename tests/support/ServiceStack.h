@@ -14,6 +14,7 @@ public:
     {
         bool tls = true;
         bool withService = false;   // start orvane-service for the query endpoint
+        bool saslPlainOnly = false; // Prosody offers PLAIN as its only SASL mechanism
     };
 
     ServiceStack();
@@ -47,6 +48,13 @@ public:
 
     // Process id of the running Prosody, for SIGSTOP/SIGCONT tests.
     qint64 prosodyPid() const;
+    // Stops Prosody (SIGTERM, as a shutdown), waits `downMs`, and starts it
+    // again on the same port and data; returns once it accepts connections
+    // (false when it does not within 10 s). `acceptingAt`, when given, gets
+    // the QDateTime::currentMSecsSinceEpoch() of the first accepted probe.
+    bool restartProsody(int downMs = 0, qint64 *acceptingAt = nullptr);
+    // What orvane-service printed (one "query jid=..." line per query).
+    QString serviceOutput() const;
 
     static QString script();
 
