@@ -119,10 +119,12 @@ QVector<double> videoPacketTimes(const QString &file)
     return times;
 }
 
+// A missing program is a failure: a skipped end-to-end test would count as
+// passed and hide that nothing was tested.
 void requireTools()
 {
-    if (!QFile::exists(program("orvane-streamcam")) || !QFile::exists(program("orvane-probe")))
-        QSKIP("orvane-streamcam and orvane-probe are not built");
+    for (const char *name : { "orvane-streamcam", "orvane-probe" })
+        QVERIFY2(QFile::exists(program(name)), qPrintable(program(name) + QStringLiteral(" is not built")));
 }
 
 } // namespace

@@ -81,6 +81,60 @@ private slots:
         QCOMPARE(relay.count(), 1);
     }
 
+    // The figure itself: a period's bytes over ten seconds, counted from the
+    // first block after the reply head, whatever connection reports it.
+    void bandwidthValue_data()
+    {
+        QTest::addColumn<bool>("primary");
+        QTest::newRow("primary") << true;
+        QTest::newRow("second of a pair") << false;
+    }
+    void bandwidthValue()
+    {
+        QFETCH(bool, primary);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        StreamRing ring;
+        StreamReceiver receiver(&ring, QStringLiteral("127.0.0.1"), server.serverPort(), QStringLiteral("x"), primary);
+        std::atomic<qint64> seconds { 100 };
+        receiver.setSecondsClock([&seconds] { return seconds.load(); });
+        QSignalSpy bandwidth(&receiver, &StreamReceiver::update_bandwidth_statistics);
+        receiver.start();
+        QTRY_VERIFY(server.hasPendingConnections());
+        QTcpSocket *peer = server.nextPendingConnection();
+        // Net_Packets, so that the second receiver of a pair keeps them too;
+        // the ring's growth shows when each block is in.
+        quint32 index = 1;
+        qint64 period = 0; // bytes sent in the current period
+        auto send = [&](int payloadBytes) {
+            const QByteArray packet = netPacket(index++, QByteArray(payloadBytes, 'n'));
+            const int before = ring.used();
+            peer->write(packet);
+            peer->flush();
+            period += packet.size();
+            QTRY_COMPARE(ring.used(), before + payloadBytes);
+        };
+        peer->write("HTTP/1.0 200 OK\r\n\r\n");
+        for (int i = 0; i < 5; ++i)
+            send(20000);
+        seconds = 109; // not yet ten seconds: nothing reported
+        send(100);
+        QCOMPARE(bandwidth.count(), 0);
+        seconds = 110; // the block that sees ten seconds closes the period
+        send(100);
+        QTRY_COMPARE(bandwidth.count(), 1);
+        QCOMPARE(bandwidth.at(0).at(0).toInt(), int(period / 10));
+        // The next period starts empty at that time.
+        period = 0;
+        send(30000);
+        seconds = 125;
+        send(100);
+        QTRY_COMPARE(bandwidth.count(), 2);
+        QCOMPARE(bandwidth.at(1).at(0).toInt(), int(period / 10));
+        peer->close();
+        QVERIFY(receiver.wait(5000));
+    }
+
     void secondOfAPairIsQuiet()
     {
         QTcpServer server;
