@@ -16,6 +16,14 @@ OxaPlayer::OxaPlayer(QObject *parent)
     : QObject(parent)
     , m_ring(new StreamRing)
     , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+    , m_audioFactory([](StreamThread *decoder) {
+        auto out = std::make_unique<audio>(decoder);
+        if (out->init(false) != 0) {
+            qDebug("Audio output init failed.");
+            return std::unique_ptr<audio>();
+        }
+        return out;
+    })
 {
     m_timer.setInterval(k_timerIntervalMs);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -64,6 +72,9 @@ void OxaPlayer::disposeLanStream()
 
 void OxaPlayer::disposeDecoder()
 {
+    // The audio thread reads the decoder's sound queue: it is stopped and
+    // joined before the decoder goes, wherever the decoder is replaced.
+    disposeAudio();
     if (!m_decoder)
         return;
     m_decoder->stop();
@@ -107,7 +118,9 @@ int OxaPlayer::connectLan(const QString &address)
 
 void OxaPlayer::startDecoding()
 {
-    disposeAudio();
+    // After stop() the ring is closed: a decoder started on it would end at
+    // once, and the connect*() that follows would replace the ring under it.
+    reopenRingIfClosed();
     disposeDecoder();
     m_queueDivisor = 4;
     m_extraDelay = 10;
@@ -123,15 +136,11 @@ void OxaPlayer::startDecoding()
     m_decoder->start(QThread::InheritPriority);
 
     m_audioEightBit = false;
-    if (m_audioEnabled) {
-        m_audioOut.reset(new audio(m_decoder.get()));
-        if (m_audioOut->init(false) == 0) {
-            m_audioOut->startOutput();
-            m_audioOut->start(QThread::InheritPriority);
-        } else {
-            m_audioOut.reset();
-            qDebug("Audio output init failed.");
-        }
+    if (m_audioEnabled)
+        m_audioOut = m_audioFactory(m_decoder.get());
+    if (m_audioOut) {
+        m_audioOut->startOutput();
+        m_audioOut->start(QThread::InheritPriority);
     }
     m_initBuffering = true;
     m_now = 0;

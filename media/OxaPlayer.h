@@ -52,6 +52,11 @@ public:
     // Whether startDecoding() makes the audio output (off for tests and
     // headless runs that want no sound).
     void setAudioEnabled(bool enabled) { m_audioEnabled = enabled; }
+    // Makes the sound output of a new decoder, initialised, or nullptr when
+    // there is none. The default opens the system's output; tests give one
+    // that needs no sound device.
+    using AudioFactory = std::function<std::unique_ptr<audio>(StreamThread *decoder)>;
+    void setAudioFactory(AudioFactory factory) { m_audioFactory = std::move(factory); }
     bool hasAudioOutput() const { return m_audioOut != nullptr; }
     bool audioEightBit() const { return m_audioEightBit; }
 
@@ -109,4 +114,5 @@ private:
     int m_droppedPictures = 0;
     YuvConverter m_converter;
     std::function<qint64()> m_clock;
+    AudioFactory m_audioFactory;
 };

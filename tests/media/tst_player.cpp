@@ -9,11 +9,50 @@
 #include "YuvConverter.h"
 #include "YuvPicture.h"
 
+#include "MediaStreams.h"
+
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
+using namespace MediaStreams;
+
 namespace {
+
+void put(StreamRing &ring, const QByteArray &bytes)
+{
+    QMutexLocker lock(ring.mutex());
+    ring.write(bytes.constData(), bytes.size());
+}
+
+// Listening sockets on neighbouring ports, PORT and PORT + 1, as a stream
+// helper pair has them. They accept and say nothing unless told.
+struct HelperPair
+{
+    QTcpServer servers[2];
+    int port = 0;
+    HelperPair()
+    {
+        for (int attempt = 0; attempt < 50 && port == 0; ++attempt) {
+            if (!servers[0].listen(QHostAddress::LocalHost))
+                continue;
+            if (servers[1].listen(QHostAddress::LocalHost, servers[0].serverPort() + 1))
+                port = servers[0].serverPort();
+            else
+                servers[0].close();
+        }
+    }
+};
+
+// A sound output that plays into its loop buffer only: the audio thread
+// runs as with a device.
+std::unique_ptr<audio> headlessAudio(StreamThread *decoder)
+{
+    auto out = std::make_unique<audio>(decoder);
+    out->buffer()->reset(false);
+    return out;
+}
 
 YuvPicture *picture(int w = 32, int h = 16)
 {
@@ -128,6 +167,37 @@ private slots:
         QCOMPARE(shown.count(), 3);
         QCOMPARE(breaks.count(), 1);
         QCOMPARE(breaks.at(0).at(0).toInt(), seconds);
+    }
+
+    // One player for several views in a row, as a window reuses it:
+    // stop(), then startDecoding() and connectHelper() in either order. Each
+    // view must decode what its new ring gets, with the audio thread reading
+    // the decoder of that view (never one that was deleted under it).
+    void reuseAfterStop()
+    {
+        HelperPair helpers;
+        QVERIFY(helpers.port > 0);
+        const QByteArray stream = framedStream(H264Fixture::encode(64, 48, 6, 15), 1000, 6);
+        OxaPlayer player;
+        player.setAudioFactory(&headlessAudio);
+        QSignalSpy shown(&player, &OxaPlayer::pictureShown);
+        QSignalSpy errors(&player, &OxaPlayer::player_error);
+        for (int view = 0; view < 6; ++view) {
+            if (view % 2 == 0) {
+                player.startDecoding();
+                player.connectHelper(QStringLiteral("127.0.0.1"), helpers.port, QStringLiteral("x"));
+            } else {
+                player.connectHelper(QStringLiteral("127.0.0.1"), helpers.port, QStringLiteral("x"));
+                player.startDecoding();
+            }
+            QVERIFY(player.hasAudioOutput());
+            QVERIFY(player.decoder());
+            put(*player.ring(), stream);
+            const int before = shown.count();
+            QTRY_VERIFY2(shown.count() >= before + 6, qPrintable(QStringLiteral("view %1").arg(view)));
+            player.stop();
+        }
+        QCOMPARE(errors.count(), 0);
     }
 
     void loopBufferReads()
