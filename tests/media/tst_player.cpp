@@ -11,9 +11,11 @@
 
 #include "MediaStreams.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace MediaStreams;
@@ -198,6 +200,83 @@ private slots:
             player.stop();
         }
         QCOMPARE(errors.count(), 0);
+    }
+
+    // The sender sends a whole stream and closes (both connections of a
+    // pair, or the LAN camera): the player decodes and shows all of it and
+    // reports the end once. In playback the last bytes are below the
+    // buffering threshold and must come out all the same.
+    void endOfStreamReported_data()
+    {
+        QTest::addColumn<bool>("lan");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("helper pair, live") << false << QString();
+        QTest::newRow("helper pair, playback") << false << QStringLiteral("play_back");
+        QTest::newRow("lan, live") << true << QString();
+        QTest::newRow("lan, playback") << true << QStringLiteral("play_back");
+    }
+    void endOfStreamReported()
+    {
+        QFETCH(bool, lan);
+        QFETCH(QString, mode);
+        const int pictures = 10;
+        const QByteArray content = framedStream(H264Fixture::encode(64, 48, pictures, 15), 1000, pictures);
+        QByteArray packets;
+        for (int at = 0, index = 1; at < content.size(); at += 1000, ++index)
+            packets += netPacket(quint32(index), content.mid(at, 1000));
+        HelperPair helpers;
+        QVERIFY(helpers.port > 0);
+        for (QTcpServer &server : helpers.servers) {
+            connect(&server, &QTcpServer::newConnection, this, [&server, &packets, lan] {
+                QTcpSocket *peer = server.nextPendingConnection();
+                if (!lan)
+                    peer->write("HTTP/1.0 200 OK\r\n\r\n");
+                peer->write(packets);
+                peer->disconnectFromHost(); // after the bytes are out
+            });
+        }
+        OxaPlayer player;
+        player.setAudioEnabled(false);
+        player.setMode(mode);
+        QSignalSpy ended(&player, &OxaPlayer::streamEnded);
+        QSignalSpy shown(&player, &OxaPlayer::pictureShown);
+        QSignalSpy errors(&player, &OxaPlayer::player_error);
+        if (lan)
+            QCOMPARE(player.connectLan(QStringLiteral("127.0.0.1:%1").arg(helpers.port)), 0);
+        else
+            player.connectHelper(QStringLiteral("127.0.0.1"), helpers.port, QStringLiteral("x"));
+        player.startDecoding();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QCOMPARE(ended.at(0).at(0).toInt(), int(StreamThread::EndOfStream));
+        QTRY_COMPARE(shown.count(), pictures);
+        player.stop();
+        QCoreApplication::processEvents();
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(errors.count(), 0);
+    }
+
+    // connectLan() does not wait for the camera: a camera that accepts and
+    // says nothing is reported once, when the open limit has passed.
+    void lanSilentCameraReported()
+    {
+        QTcpServer camera;
+        QVERIFY(camera.listen(QHostAddress::LocalHost));
+        OxaPlayer player;
+        player.setAudioEnabled(false);
+        player.setLanOpenLimit(200);
+        QSignalSpy connected(&player, &OxaPlayer::lanConnected);
+        QSignalSpy failed(&player, &OxaPlayer::lanFailed);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(player.connectLan(QStringLiteral("127.0.0.1:%1").arg(camera.serverPort())), 0);
+        QVERIFY(timer.elapsed() < 100);
+        QTRY_COMPARE(failed.count(), 1);
+        QVERIFY(failed.at(0).at(0).toString().contains(QLatin1String("sent nothing")));
+        QCOMPARE(player.connectLan(QStringLiteral("camera:1")), -1);
+        player.stop();
+        QCoreApplication::processEvents();
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(connected.count(), 0);
     }
 
     void loopBufferReads()
