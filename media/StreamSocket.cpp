@@ -67,7 +67,8 @@ bool StreamSocket::connectTo(const QString &host, int port, bool allowNames, int
         }
         m_fd = fd;
     }
-    const bool connected = timeoutMs < 0 ? connectBlocking(fd, address) : connectWithin(fd, address, timeoutMs);
+    const bool connected
+        = timeoutMs < 0 ? connectBlocking(fd, address) : connectWithin(fd, address, timeoutMs);
     if (!connected) {
         close();
         return false;
@@ -110,7 +111,7 @@ bool StreamSocket::connectWithin(int fd, const sockaddr_in &address, int timeout
                 }
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline - std::chrono::steady_clock::now())
+                deadline - std::chrono::steady_clock::now())
                                   .count();
             if (left <= 0) {
                 m_error = ETIMEDOUT;

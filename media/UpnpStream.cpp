@@ -79,19 +79,23 @@ bool UpnpStream::openStream()
     if (!m_socket.connectTo(m_host, m_port, false, m_openLimitMs)) {
         if (m_socket.error() == ETIMEDOUT)
             return fail(QStringLiteral("%1 did not answer within %2 s").arg(where, limit));
-        return fail(QStringLiteral("cannot connect to %1: %2").arg(where, QString::fromLocal8Bit(std::strerror(m_socket.error()))));
+        return fail(QStringLiteral("cannot connect to %1: %2")
+                        .arg(where, QString::fromLocal8Bit(std::strerror(m_socket.error()))));
     }
     for (;;) {
         if (m_quit)
             return false;
         const qint64 left = m_openLimitMs - clock.elapsed();
         if (left <= 0)
-            return fail(QStringLiteral("%1 accepted the connection but sent nothing within %2 s").arg(where, limit));
+            return fail(
+                QStringLiteral("%1 accepted the connection but sent nothing within %2 s").arg(where, limit));
         if (!m_socket.waitReadable(int(std::min<qint64>(left, k_pollMs))))
             continue;
         int window = 0;
         char *target = m_assembler.writeWindow(&window);
-        const long n = window > 0 ? m_socket.receive(target, static_cast<size_t>(std::min(window, k_firstReceive))) : 0;
+        const long n = window > 0
+            ? m_socket.receive(target, static_cast<size_t>(std::min(window, k_firstReceive)))
+            : 0;
         if (n <= 0)
             return fail(QStringLiteral("%1 closed the connection before sending anything").arg(where));
         m_assembler.feed(static_cast<int>(n));

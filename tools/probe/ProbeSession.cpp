@@ -88,7 +88,7 @@ bool ProbeSession::start()
         const QString address = QStringLiteral("%1:%2").arg(m_options.host).arg(m_options.port);
         connect(m_player, &OxaPlayer::lanFailed, this, [this](const QString &reason) {
             emitLine(line({ { QStringLiteral("event"), QStringLiteral("error") },
-                            { QStringLiteral("message"), reason } }));
+                { QStringLiteral("message"), reason } }));
             finish(2);
         });
         if (m_player->connectLan(address) != 0) {
