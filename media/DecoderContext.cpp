@@ -416,17 +416,22 @@ PcmFrame *DecoderContext::makePcmFrame(int decodedLength, qint64 timestampMs)
     const int total = m_carry.size() + decodedLength;
     const int rest = total % k_pcmBlock;
     const int size = total - rest;
-    PcmFrame *frame = nullptr;
-    if (size > 0) {
-        frame = new PcmFrame;
-        frame->timestampMs = timestampMs;
-        frame->data.reserve(size);
-        frame->data.append(m_carry);
-        frame->data.append(m_samples.constData(), decodedLength - rest);
-        auto *blocks = reinterpret_cast<spx_int16_t *>(frame->data.data());
-        for (int at = 0; at < size / 2; at += k_preprocessFrame)
-            speex_preprocess_run(m_preprocessor, blocks + at);
+    if (size == 0) {
+        // Less than a block in all: the new bytes join the carry. (The
+        // remainder then includes the old carry, so it cannot be cut from
+        // the sample buffer alone.)
+        m_carry.append(m_samples.constData(), decodedLength);
+        return nullptr;
     }
+    auto *frame = new PcmFrame;
+    frame->timestampMs = timestampMs;
+    frame->data.reserve(size);
+    frame->data.append(m_carry);
+    frame->data.append(m_samples.constData(), decodedLength - rest);
+    auto *blocks = reinterpret_cast<spx_int16_t *>(frame->data.data());
+    for (int at = 0; at < size / 2; at += k_preprocessFrame)
+        speex_preprocess_run(m_preprocessor, blocks + at);
+    // A block was formed, so it took the whole old carry: rest < decodedLength.
     m_carry = QByteArray(m_samples.constData() + decodedLength - rest, rest);
     return frame;
 }

@@ -64,6 +64,7 @@ public:
     PcmFrame *makePcmFrame(int decodedLength, qint64 timestampMs);
     const char *samples() const { return m_samples.constData(); }
     int carryLength() const { return m_carry.size(); }
+    const QByteArray &carry() const { return m_carry; }
 
     // Recording (the player's thread).
     int startRecord(const QString &path);

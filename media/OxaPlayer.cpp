@@ -16,6 +16,14 @@ OxaPlayer::OxaPlayer(QObject *parent)
     : QObject(parent)
     , m_ring(new StreamRing)
     , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+    , m_audioFactory([](StreamThread *decoder) {
+        auto out = std::make_unique<audio>(decoder);
+        if (out->init(false) != 0) {
+            qDebug("Audio output init failed.");
+            return std::unique_ptr<audio>();
+        }
+        return out;
+    })
 {
     m_timer.setInterval(k_timerIntervalMs);
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -34,7 +42,8 @@ OxaPlayer::~OxaPlayer()
 // because a closed ring releases every reader at once.
 void OxaPlayer::reopenRingIfClosed()
 {
-    if (!m_ring->isClosed())
+    // A ring whose input ended belongs to a stream that is over as well.
+    if (!m_ring->isClosed() && !m_ring->inputEnded())
         return;
     disposeDecoder();
     disposeReceivers();
@@ -42,8 +51,31 @@ void OxaPlayer::reopenRingIfClosed()
     m_ring.reset(new StreamRing);
 }
 
+// A writer's peer closed its stream. Once every writer of the view is done
+// (a pair's other receiver may have failed to connect), the ring gets no
+// more bytes: the decoder reads it out and ends with EndOfStream.
+void OxaPlayer::writerEnded()
+{
+    bool any = false;
+    for (const auto &receiver : m_receivers) {
+        if (receiver) {
+            any = true;
+            if (!receiver->hasEnded())
+                return;
+        }
+    }
+    if (m_lanStream) {
+        any = true;
+        if (!m_lanStream->hasEnded())
+            return;
+    }
+    if (any)
+        m_ring->endInput();
+}
+
 void OxaPlayer::disposeReceivers()
 {
+    ++m_helperGeneration;
     for (auto &receiver : m_receivers) {
         if (receiver) {
             receiver->requestQuit();
@@ -55,6 +87,7 @@ void OxaPlayer::disposeReceivers()
 
 void OxaPlayer::disposeLanStream()
 {
+    ++m_lanGeneration;
     if (m_lanStream) {
         m_lanStream->requestQuit();
         m_lanStream->wait();
@@ -64,6 +97,9 @@ void OxaPlayer::disposeLanStream()
 
 void OxaPlayer::disposeDecoder()
 {
+    // The audio thread reads the decoder's sound queue: it is stopped and
+    // joined before the decoder goes, wherever the decoder is replaced.
+    disposeAudio();
     if (!m_decoder)
         return;
     m_decoder->stop();
@@ -91,6 +127,13 @@ void OxaPlayer::connectHelper(const QString &host, int port, const QString &path
     m_receivers[1].reset(new StreamReceiver(m_ring.get(), host, port + 1, path, false));
     connect(m_receivers[0].get(), &StreamReceiver::jv_received, this, &OxaPlayer::jv_received);
     connect(m_receivers[0].get(), &StreamReceiver::stop_vara, this, &OxaPlayer::stop_vara);
+    const quint64 generation = m_helperGeneration;
+    for (auto &receiver : m_receivers) {
+        connect(receiver.get(), &StreamReceiver::ended, this, [this, generation] {
+            if (generation == m_helperGeneration)
+                writerEnded();
+        });
+    }
     m_receivers[0]->start(QThread::InheritPriority);
     m_receivers[1]->start(QThread::InheritPriority);
 }
@@ -102,12 +145,28 @@ int OxaPlayer::connectLan(const QString &address)
     if (!address.contains(QLatin1Char(':')))
         return -1;
     m_lanStream.reset(new UpnpStream(m_ring.get(), address));
+    m_lanStream->setOpenLimit(m_lanOpenLimitMs);
+    const quint64 generation = m_lanGeneration;
+    connect(m_lanStream.get(), &UpnpStream::opened, this, [this, generation] {
+        if (generation == m_lanGeneration)
+            emit lanConnected();
+    });
+    connect(m_lanStream.get(), &UpnpStream::failed, this, [this, generation](const QString &reason) {
+        if (generation == m_lanGeneration)
+            emit lanFailed(reason);
+    });
+    connect(m_lanStream.get(), &UpnpStream::ended, this, [this, generation] {
+        if (generation == m_lanGeneration)
+            writerEnded();
+    });
     return m_lanStream->open();
 }
 
 void OxaPlayer::startDecoding()
 {
-    disposeAudio();
+    // After stop() the ring is closed: a decoder started on it would end at
+    // once, and the connect*() that follows would replace the ring under it.
+    reopenRingIfClosed();
     disposeDecoder();
     m_live = m_mode != QLatin1String("play_back");
     if (!m_live)
@@ -119,15 +178,11 @@ void OxaPlayer::startDecoding()
     m_decoder->start(QThread::InheritPriority);
 
     m_audioEightBit = false;
-    if (m_audioEnabled) {
-        m_audioOut.reset(new audio(m_decoder.get()));
-        if (m_audioOut->init(false) == 0) {
-            m_audioOut->startOutput();
-            m_audioOut->start(QThread::InheritPriority);
-        } else {
-            m_audioOut.reset();
-            qDebug("Audio output init failed.");
-        }
+    if (m_audioEnabled)
+        m_audioOut = m_audioFactory(m_decoder.get());
+    if (m_audioOut) {
+        m_audioOut->startOutput();
+        m_audioOut->start(QThread::InheritPriority);
     }
     m_decoder->setSoundWanted(m_audioOut != nullptr);
     m_initBuffering = true;
@@ -146,6 +201,9 @@ void OxaPlayer::stop()
     if (m_decoder)
         m_decoder->stop();
     m_initBuffering = false;
+    // What the stopped writers still report is moot.
+    ++m_helperGeneration;
+    ++m_lanGeneration;
     disposeAudio();
     m_ring->close();
     if (m_lanStream)

@@ -38,7 +38,11 @@ public:
     QString mode() const { return m_mode; }
 
     void connectHelper(const QString &host, int port, const QString &path);
+    // -1 when the address is not "IPv4:port"; otherwise 0 at once, and the
+    // outcome follows as lanConnected() or lanFailed(): the connect runs on
+    // the stream's thread, within the LAN open limit.
     int connectLan(const QString &address);
+    void setLanOpenLimit(int ms) { m_lanOpenLimitMs = ms; }
     void startDecoding();
     void stop();
     int bufferingPercent() const;
@@ -52,6 +56,11 @@ public:
     // Whether startDecoding() makes the audio output (off for tests and
     // headless runs that want no sound).
     void setAudioEnabled(bool enabled) { m_audioEnabled = enabled; }
+    // Makes the sound output of a new decoder, initialised, or nullptr when
+    // there is none. The default opens the system's output; tests give one
+    // that needs no sound device.
+    using AudioFactory = std::function<std::unique_ptr<audio>(StreamThread *decoder)>;
+    void setAudioFactory(AudioFactory factory) { m_audioFactory = std::move(factory); }
     bool hasAudioOutput() const { return m_audioOut != nullptr; }
     bool audioEightBit() const { return m_audioEightBit; }
 
@@ -73,7 +82,13 @@ signals:
     // at which the first byte of its frame left the socket.
     void pictureShown(qint64 timestampMs, qint64 arrivalMs);
     void audioCodecDetected(int kind);
+    // Once per decoding run, with StreamThread::EndReason. EndOfStream: the
+    // sender closed the stream (every connection of the view) and all that
+    // came was decoded.
     void streamEnded(int reason);
+    // connectLan(): the camera sent its first bytes, or, once, why not.
+    void lanConnected();
+    void lanFailed(const QString &reason);
 
 public slots:
     void on_timer_timeout();
@@ -85,6 +100,7 @@ private:
     void disposeDecoder();
     void disposeAudio();
     void reopenRingIfClosed();
+    void writerEnded();
 
     QString m_mode;
     std::unique_ptr<StreamRing> m_ring;
@@ -108,4 +124,10 @@ private:
     int m_droppedPictures = 0;
     YuvConverter m_converter;
     std::function<qint64()> m_clock;
+    AudioFactory m_audioFactory;
+    int m_lanOpenLimitMs = 5000;
+    // Bumped whenever the receiver pair or the LAN stream is replaced or
+    // stopped: its signals still queued from before are then ignored.
+    quint64 m_helperGeneration = 0;
+    quint64 m_lanGeneration = 0;
 };

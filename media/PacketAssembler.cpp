@@ -178,7 +178,11 @@ void PacketAssembler::processNetPacket()
                 if (index != expected)
                     qDebug("unneed mkv index %u , need %u", index, expected);
                 m_ring->write(head + k_netHead, length, arrivalOf(m_pos));
-                m_ring->setExpectedIndex(expected + 1);
+                // Past this packet, not past the one expected: after a jump
+                // the skipped indices may still come over the other
+                // connection, and taking them now would put them behind
+                // later packets or write a packet twice. They are lost.
+                m_ring->setExpectedIndex(index + 1);
             }
         }
         m_pos += k_netHead + length;

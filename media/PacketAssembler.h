@@ -18,7 +18,9 @@ class StreamRing;
 //   | u32  | u16  | u16  |                |
 //   +------+------+------+----------------+
 // index: sequence number; the two receivers of a pair share the ring's expected
-// index, so a packet that arrives over both connections is written once.
+// index, so a packet that arrives over both connections is written once. A
+// packet at or above the expected index is written and the expected index
+// becomes its index + 1: packets may be lost, never reordered or doubled.
 //
 // StampedPacket, 16-byte head:
 //   0          4      8          16

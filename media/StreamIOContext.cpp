@@ -89,7 +89,7 @@ int StreamIOContext::open(StreamRing *ring, const QString &probeFileName)
 
 bool StreamIOContext::shouldEnd() const
 {
-    return m_ring->isClosed() || (m_stop && m_stop->load());
+    return m_ring->isClosed() || (m_stop && m_stop->load()) || m_ring->drained();
 }
 
 int StreamIOContext::readPacket(void *opaque, uint8_t *buffer, int size)

@@ -20,7 +20,8 @@ class StreamRing;
 // non-seekable byte input whose read callback blocks until data arrives.
 //
 // Owned and used by the decoder thread alone. Every blocking wait ends when
-// the ring is closed, which is how the player releases the decoder.
+// the ring is closed, which is how the player releases the decoder, or when
+// its input ended and it is read out (the end of the stream).
 class StreamIOContext : public UserIOContext
 {
 public:
@@ -53,6 +54,10 @@ public:
     AVIOContext *ioContext() override { return m_ioContext; }
     const AVInputFormat *inputFormat() override { return m_inputFormat; }
     bool isFramed() const { return m_framed; }
+    // Framed mode: bytes held that were not handed out as frames. When a
+    // nextFrame() that gave nothing left this unchanged, only more bytes
+    // from the ring can make a frame.
+    int unreadBytes() const { return m_held - m_consumed; }
 
 private:
     bool shouldEnd() const;

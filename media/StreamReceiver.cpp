@@ -75,13 +75,17 @@ bool StreamReceiver::openConnection()
 
 void StreamReceiver::run()
 {
-    if (!openConnection())
+    if (!openConnection()) {
+        m_ended = true;
         return;
+    }
     if (m_quit) {
         m_socket.close();
         qDebug("stream quit 2 port: %d!!!!!!!!!", m_port);
+        m_ended = true;
         return;
     }
+    bool closedByHelper = false;
     const bool primary = m_primary;
     bool firstDataSeen = false;
     bool stopRelaySent = false;
@@ -98,6 +102,7 @@ void StreamReceiver::run()
         const long n = m_socket.receive(target, static_cast<size_t>(window));
         if (n <= 0) {
             qDebug("stream quit !!!!");
+            closedByHelper = true;
             break;
         }
         if (primary) {
@@ -124,4 +129,8 @@ void StreamReceiver::run()
     }
     m_socket.close();
     qDebug("stream quit 2 port: %d!!!!!!!!!", m_port);
+    // Set before ended(), so that the owner sees this receiver done.
+    m_ended = true;
+    if (closedByHelper && !m_quit)
+        emit ended();
 }

@@ -13,7 +13,10 @@ class StreamRing;
 // Receives the framed stream of a local stream helper over TCP: sends
 //   "GET /<path> HTTP/1.0\r\nHost: <host>\r\nUser-Agent: STREAMIO 1.0\r\n\r\n"
 // skips the reply head up to the first CR LF CR LF whatever its status, and
-// hands every later block to its PacketAssembler. Does not reconnect.
+// hands every later block to its PacketAssembler. Does not reconnect. When
+// the helper closes a connection that had opened, the thread ends with
+// ended() (not after requestQuit()); a connection that never opened ends
+// silently.
 //
 // Threads: constructed and told to quit by the player's thread; run() and
 // the assembler belong to the receiver thread. Signals are emitted from the
@@ -41,6 +44,8 @@ public:
     void requestQuit();
 
     static QByteArray httpRequest(const QString &host, const QString &path);
+    // Set when run() is over, whatever the reason (any thread).
+    bool hasEnded() const { return m_ended; }
 
     // Wall clock in whole seconds for the bandwidth period; tests inject one.
     void setSecondsClock(std::function<qint64()> clock) { m_secondsClock = std::move(clock); }
@@ -49,6 +54,7 @@ signals:
     void jv_received();
     void stop_vara();
     void update_bandwidth_statistics(int bytesPerSecond);
+    void ended();
 
 protected:
     void run() override;
@@ -63,5 +69,6 @@ private:
     PacketAssembler m_assembler; // receiver thread
     StreamSocket m_socket; // receive: receiver thread; shutdown: any thread
     std::atomic<bool> m_quit { false }; // set by the owner's thread
+    std::atomic<bool> m_ended { false }; // set by the receiver thread
     std::function<qint64()> m_secondsClock; // receiver thread after start
 };

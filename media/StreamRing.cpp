@@ -43,7 +43,9 @@ int StreamRing::read(char *destination, int length)
     if (length <= 0)
         return 0;
     QMutexLocker lock(&m_mutex);
-    if (m_bufferingMode) {
+    if (m_inputEnded) {
+        m_ready = true; // nothing more comes to wait for
+    } else if (m_bufferingMode) {
         if (m_used > k_startThreshold)
             m_ready = true;
         else if (m_used < k_stopThreshold)
@@ -104,6 +106,8 @@ bool StreamRing::deliverableLocked() const
 {
     if (m_used == 0)
         return false;
+    if (m_inputEnded)
+        return true;
     if (!m_bufferingMode)
         return m_ready;
     // Mirrors the threshold rule of read(): what the next read would decide.
@@ -117,7 +121,7 @@ bool StreamRing::deliverableLocked() const
 void StreamRing::waitForData(int timeoutMs)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_closed || deliverableLocked())
+    if (m_closed || m_inputEnded || deliverableLocked())
         return;
     m_dataArrived.wait(&m_mutex, static_cast<unsigned long>(std::max(0, timeoutMs)));
 }
@@ -138,6 +142,19 @@ int StreamRing::used() const
 int StreamRing::freeSpace() const
 {
     return m_capacity - m_used;
+}
+
+void StreamRing::endInput()
+{
+    QMutexLocker lock(&m_mutex);
+    m_inputEnded = true;
+    m_dataArrived.wakeAll();
+}
+
+bool StreamRing::drained() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_inputEnded && m_used == 0;
 }
 
 void StreamRing::close()

@@ -76,6 +76,12 @@ public:
 
     void close();
     bool isClosed() const { return m_closed; }
+    // The writers are done (their peers closed the stream): the reader gets
+    // what is held, in buffering mode without waiting for the start
+    // threshold, and then sees drained(). Unlike close(), nothing is cut off.
+    void endInput();
+    bool inputEnded() const { return m_inputEnded; }
+    bool drained() const; // input ended and every byte read
 
 private:
     bool deliverableLocked() const;
@@ -105,6 +111,7 @@ private:
     std::atomic<bool> m_bufferingMode { false }; // set by the player before decoding
     bool m_ready = true; // decoder thread only
     std::atomic<bool> m_closed { false }; // set by the player's thread
+    std::atomic<bool> m_inputEnded { false }; // set by the player's thread, under m_mutex
     mutable QMutex m_mutex;
     QWaitCondition m_dataArrived; // with m_mutex
     QFile m_dumpFile; // decoder thread (read) until close()

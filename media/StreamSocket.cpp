@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -9,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 StreamSocket::~StreamSocket()
@@ -16,9 +19,23 @@ StreamSocket::~StreamSocket()
     close();
 }
 
-bool StreamSocket::connectTo(const QString &host, int port, bool allowNames)
+namespace {
+
+// How often a time-limited connect looks at the shutdown flag.
+constexpr int k_connectSliceMs = 50;
+
+} // namespace
+
+bool StreamSocket::isDottedIPv4(const QString &host)
+{
+    in_addr address;
+    return inet_pton(AF_INET, host.toLatin1().constData(), &address) == 1;
+}
+
+bool StreamSocket::connectTo(const QString &host, int port, bool allowNames, int timeoutMs)
 {
     close();
+    m_error = EINVAL;
     if (port <= 0 || port > 65535)
         return false;
     sockaddr_in address;
@@ -50,17 +67,74 @@ bool StreamSocket::connectTo(const QString &host, int port, bool allowNames)
         }
         m_fd = fd;
     }
-    int result;
-    do {
-        result = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    } while (result < 0 && errno == EINTR);
-    if (result < 0) {
+    const bool connected
+        = timeoutMs < 0 ? connectBlocking(fd, address) : connectWithin(fd, address, timeoutMs);
+    if (!connected) {
         close();
         return false;
     }
+    m_error = 0;
     // Media arrives in small packets; the request should not wait for more.
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return true;
+}
+
+bool StreamSocket::connectBlocking(int fd, const sockaddr_in &address)
+{
+    int result;
+    do {
+        result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    } while (result < 0 && errno == EINTR);
+    m_error = result < 0 ? errno : 0;
+    return result == 0;
+}
+
+// A non-blocking connect, polled in short slices so that shutdown() ends it
+// as well as the time limit does; the socket is blocking again afterwards.
+bool StreamSocket::connectWithin(int fd, const sockaddr_in &address, int timeoutMs)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) < 0) {
+        if (errno != EINPROGRESS) {
+            m_error = errno;
+            return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            {
+                QMutexLocker lock(&m_mutex);
+                if (m_shutDown) {
+                    m_error = ECANCELED;
+                    return false;
+                }
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0) {
+                m_error = ETIMEDOUT;
+                return false;
+            }
+            pollfd p { fd, POLLOUT, 0 };
+            const int n = ::poll(&p, 1, int(std::min<long long>(left, k_connectSliceMs)));
+            if (n > 0)
+                break;
+            if (n < 0 && errno != EINTR) {
+                m_error = errno;
+                return false;
+            }
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) < 0 || error != 0) {
+            m_error = error != 0 ? error : errno;
+            return false;
+        }
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    m_error = 0;
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+struct sockaddr_in;
+
 // A blocking TCP client socket over POSIX sockets: the small layer that the
 // stream transports use in place of the Windows socket calls.
 //
@@ -22,8 +24,14 @@ public:
     StreamSocket &operator=(const StreamSocket &) = delete;
 
     // Resolves host (a dotted IPv4 address, or a name when allowNames) and
-    // connects. Returns false on any failure, leaving the socket closed.
-    bool connectTo(const QString &host, int port, bool allowNames);
+    // connects. Returns false on any failure, leaving the socket closed and
+    // the reason in error(). With timeoutMs >= 0 the connect gives up after
+    // that many ms (error() ETIMEDOUT) or when shutdown() is called;
+    // otherwise it waits as long as the system does.
+    bool connectTo(const QString &host, int port, bool allowNames, int timeoutMs = -1);
+    // errno of the last failed connectTo().
+    int error() const { return m_error; }
+    static bool isDottedIPv4(const QString &host);
     // Sends every byte, continuing partial sends. False on failure.
     bool sendAll(const char *data, std::size_t length);
     // One blocking receive: the byte count, 0 when the peer closed or the
@@ -37,7 +45,11 @@ public:
     bool isOpen() const;
 
 private:
+    bool connectBlocking(int fd, const sockaddr_in &address);
+    bool connectWithin(int fd, const sockaddr_in &address, int timeoutMs);
+
     mutable QMutex m_mutex;
     int m_fd = -1; // guarded by m_mutex for shutdown/close; read unlocked by the owning thread
     bool m_shutDown = false; // guarded by m_mutex
+    int m_error = 0; // owning thread
 };

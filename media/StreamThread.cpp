@@ -242,10 +242,17 @@ void StreamThread::run()
         qint64 ts = 0;
         quint32 kind = 0;
         if (m_framed) {
+            const int unread = io.unreadBytes();
             data = io.nextFrame(&length, &kind, &ts);
             if (!data) {
                 if (m_ring->isClosed())
                     break;
+                // The sender closed the stream and every whole frame was
+                // handed out: what is left can never complete.
+                if (io.unreadBytes() == unread && m_ring->drained()) {
+                    endOfStream = !m_stopRequested;
+                    break;
+                }
                 m_ring->waitForData(k_frameWaitMs);
                 continue;
             }

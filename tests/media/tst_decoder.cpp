@@ -114,6 +114,45 @@ private slots:
         QCOMPARE(other.carryLength(), 0);
     }
 
+    // Packets that decode to less than a block: the carry grows by exactly
+    // the decoded bytes until a block forms, and a packet that yields
+    // nothing leaves it as it was. Every decoded byte is accounted for.
+    void carryBelowOneBlock()
+    {
+        DecoderContext decoder;
+        QVERIFY(decoder.open(nullptr, StreamIOContext::Framed));
+        const QByteArray packet = g726Packets(1).value(0).left(25); // 100 samples, 200 bytes
+        QByteArray decoded; // every byte the decoder gave, in order
+        int framed = 0; // bytes handed out in frames
+        struct Step
+        {
+            bool decode; // false: a packet that yields no sound
+            int frameSize; // 0: no frame
+            int carry;
+        };
+        const Step steps[] = {
+            { true, 0, 200 }, // 200 < 320: all of it is kept
+            { false, 0, 200 }, // nothing decoded, the carry stays
+            { true, 320, 80 }, // 400: one block, 80 kept
+            { true, 0, 280 },
+            { false, 0, 280 },
+            { true, 320, 160 },
+        };
+        for (const Step &s : steps) {
+            int n = 0;
+            if (s.decode) {
+                n = decoder.decodeAudio(DecoderContext::G726, packet.constData(), packet.size());
+                QCOMPARE(n, 200);
+                decoded.append(decoder.samples(), n);
+            }
+            std::unique_ptr<PcmFrame> frame(decoder.makePcmFrame(n, 0));
+            QCOMPARE(frame ? frame->size() : 0, s.frameSize);
+            framed += s.frameSize;
+            QCOMPARE(decoder.carryLength(), s.carry);
+            QCOMPARE(decoder.carry(), decoded.mid(framed));
+        }
+    }
+
     void resyncStates()
     {
         StreamRing ring;

@@ -5,12 +5,15 @@
 #include "PacketAssembler.h"
 #include "StreamRing.h"
 
+#include <QRandomGenerator>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace MediaStreams;
 
 namespace {
 
+using Steps = QVector<QPair<int, quint32>>; // (connection, Net_Packet index)
 
 QByteArray payload(int i, int size = 40)
 {
@@ -148,10 +151,73 @@ private slots:
         StreamRing ring;
         PacketAssembler assembler(&ring, true);
         feedInBlocks(assembler, netPacket(1, payload(0)) + netPacket(5, payload(1)) + netPacket(3, payload(2)), 0);
-        // 5 is ahead: taken, the expected index moves by one only (to 3), so 3
-        // is taken as well.
-        QCOMPARE(drain(ring), payload(0) + payload(1) + payload(2));
+        // 5 is ahead: taken, and the expected index moves past it (to 6), so
+        // 3, which comes after it, is dropped.
+        QCOMPARE(drain(ring), payload(0) + payload(1));
         QCOMPARE(log.count(QStringLiteral("unneed mkv index 5 , need 2")), 1);
+        QMutexLocker lock(ring.mutex());
+        QCOMPARE(ring.expectedIndex(), 6u);
+    }
+
+    // The two connections of a pair after one of them lost packets: what
+    // reaches the ring may miss indices but is never out of order and never
+    // has one twice. Each step is one whole packet on one connection.
+    void pairMergeAfterAJump_data()
+    {
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<QVector<quint32>>("written"); // empty: only the order is checked
+        Steps late;
+        for (quint32 i : { 1, 2, 5, 6, 7 })
+            late.append({ 0, i });
+        for (quint32 i = 1; i <= 7; ++i)
+            late.append({ 1, i });
+        QTest::newRow("lost on the first, all of it late on the second") << late << QVector<quint32> { 1, 2, 5, 6, 7 };
+        const Steps interleaved { { 0, 1 }, { 1, 1 }, { 0, 2 }, { 1, 2 }, { 0, 5 }, { 1, 3 }, { 0, 6 },
+                                  { 1, 4 }, { 0, 7 }, { 1, 5 }, { 0, 8 }, { 1, 6 }, { 1, 7 }, { 1, 8 } };
+        QTest::newRow("interleaved, the second behind") << interleaved << QVector<quint32> { 1, 2, 5, 6, 7, 8 };
+        // Both connections lose packets at random and arrive in a random
+        // interleaving.
+        for (int seed = 1; seed <= 20; ++seed) {
+            QRandomGenerator random { quint32(seed) };
+            QVector<quint32> on[2];
+            for (quint32 i = 1; i <= 200; ++i)
+                for (auto &connection : on)
+                    if (random.bounded(10) != 0)
+                        connection.append(i);
+            Steps steps;
+            int at[2] = { 0, 0 };
+            while (at[0] < on[0].size() || at[1] < on[1].size()) {
+                int c = int(random.bounded(2));
+                if (at[c] == on[c].size())
+                    c = 1 - c;
+                steps.append({ c, on[c].at(at[c]++) });
+            }
+            QTest::addRow("random losses, seed %d", seed) << steps << QVector<quint32>();
+        }
+    }
+    void pairMergeAfterAJump()
+    {
+        QFETCH(Steps, steps);
+        QFETCH(QVector<quint32>, written);
+        StreamRing ring;
+        PacketAssembler assemblers[2] = { PacketAssembler(&ring, true), PacketAssembler(&ring, false) };
+        for (const auto &step : steps) {
+            QByteArray index(4, '\0');
+            qToLittleEndian<quint32>(step.second, reinterpret_cast<uchar *>(index.data()));
+            // Padded to the 16 bytes that a packet needs to be taken.
+            const QByteArray packet = netPacket(step.second, index + QByteArray(12, 'p'));
+            QCOMPARE(assemblers[step.first].feedBytes(packet.constData(), packet.size()), packet.size());
+        }
+        const QByteArray out = drain(ring);
+        QCOMPARE(out.size() % 16, 0);
+        QVector<quint32> indices;
+        for (int at = 0; at < out.size(); at += 16)
+            indices.append(qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(out.constData() + at)));
+        for (int i = 1; i < indices.size(); ++i)
+            QVERIFY2(indices[i] > indices[i - 1],
+                     qPrintable(QStringLiteral("%1 after %2").arg(indices[i]).arg(indices[i - 1])));
+        if (!written.isEmpty())
+            QCOMPARE(indices, written);
     }
 
     void severalPacketsInOneBlock()

@@ -9,11 +9,52 @@
 #include "YuvConverter.h"
 #include "YuvPicture.h"
 
+#include "MediaStreams.h"
+
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
+using namespace MediaStreams;
+
 namespace {
+
+void put(StreamRing &ring, const QByteArray &bytes)
+{
+    QMutexLocker lock(ring.mutex());
+    ring.write(bytes.constData(), bytes.size());
+}
+
+// Listening sockets on neighbouring ports, PORT and PORT + 1, as a stream
+// helper pair has them. They accept and say nothing unless told.
+struct HelperPair
+{
+    QTcpServer servers[2];
+    int port = 0;
+    HelperPair()
+    {
+        for (int attempt = 0; attempt < 50 && port == 0; ++attempt) {
+            if (!servers[0].listen(QHostAddress::LocalHost))
+                continue;
+            if (servers[1].listen(QHostAddress::LocalHost, servers[0].serverPort() + 1))
+                port = servers[0].serverPort();
+            else
+                servers[0].close();
+        }
+    }
+};
+
+// A sound output that plays into its loop buffer only: the audio thread
+// runs as with a device.
+std::unique_ptr<audio> headlessAudio(StreamThread *decoder)
+{
+    auto out = std::make_unique<audio>(decoder);
+    out->buffer()->reset(false);
+    return out;
+}
 
 YuvPicture *picture(int w = 32, int h = 16)
 {
@@ -151,6 +192,114 @@ private slots:
         QCOMPARE(shown.count(), 3);
         QCOMPARE(breaks.count(), 1);
         QCOMPARE(breaks.at(0).at(0).toInt(), seconds);
+    }
+
+    // One player for several views in a row, as a window reuses it:
+    // stop(), then startDecoding() and connectHelper() in either order. Each
+    // view must decode what its new ring gets, with the audio thread reading
+    // the decoder of that view (never one that was deleted under it).
+    void reuseAfterStop()
+    {
+        HelperPair helpers;
+        QVERIFY(helpers.port > 0);
+        const QByteArray stream = framedStream(H264Fixture::encode(64, 48, 6, 15), 1000, 6);
+        OxaPlayer player;
+        player.setAudioFactory(&headlessAudio);
+        QSignalSpy shown(&player, &OxaPlayer::pictureShown);
+        QSignalSpy errors(&player, &OxaPlayer::player_error);
+        for (int view = 0; view < 6; ++view) {
+            if (view % 2 == 0) {
+                player.startDecoding();
+                player.connectHelper(QStringLiteral("127.0.0.1"), helpers.port, QStringLiteral("x"));
+            } else {
+                player.connectHelper(QStringLiteral("127.0.0.1"), helpers.port, QStringLiteral("x"));
+                player.startDecoding();
+            }
+            QVERIFY(player.hasAudioOutput());
+            QVERIFY(player.decoder());
+            put(*player.ring(), stream);
+            const int before = shown.count();
+            QTRY_VERIFY2(shown.count() >= before + 6, qPrintable(QStringLiteral("view %1").arg(view)));
+            player.stop();
+        }
+        QCOMPARE(errors.count(), 0);
+    }
+
+    // The sender sends a whole stream and closes (both connections of a
+    // pair, or the LAN camera): the player decodes and shows all of it and
+    // reports the end once. In playback the last bytes are below the
+    // buffering threshold and must come out all the same.
+    void endOfStreamReported_data()
+    {
+        QTest::addColumn<bool>("lan");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("helper pair, live") << false << QString();
+        QTest::newRow("helper pair, playback") << false << QStringLiteral("play_back");
+        QTest::newRow("lan, live") << true << QString();
+        QTest::newRow("lan, playback") << true << QStringLiteral("play_back");
+    }
+    void endOfStreamReported()
+    {
+        QFETCH(bool, lan);
+        QFETCH(QString, mode);
+        const int pictures = 10;
+        const QByteArray content = framedStream(H264Fixture::encode(64, 48, pictures, 15), 1000, pictures);
+        QByteArray packets;
+        for (int at = 0, index = 1; at < content.size(); at += 1000, ++index)
+            packets += netPacket(quint32(index), content.mid(at, 1000));
+        HelperPair helpers;
+        QVERIFY(helpers.port > 0);
+        for (QTcpServer &server : helpers.servers) {
+            connect(&server, &QTcpServer::newConnection, this, [&server, &packets, lan] {
+                QTcpSocket *peer = server.nextPendingConnection();
+                if (!lan)
+                    peer->write("HTTP/1.0 200 OK\r\n\r\n");
+                peer->write(packets);
+                peer->disconnectFromHost(); // after the bytes are out
+            });
+        }
+        OxaPlayer player;
+        player.setAudioEnabled(false);
+        player.setMode(mode);
+        QSignalSpy ended(&player, &OxaPlayer::streamEnded);
+        QSignalSpy shown(&player, &OxaPlayer::pictureShown);
+        QSignalSpy errors(&player, &OxaPlayer::player_error);
+        if (lan)
+            QCOMPARE(player.connectLan(QStringLiteral("127.0.0.1:%1").arg(helpers.port)), 0);
+        else
+            player.connectHelper(QStringLiteral("127.0.0.1"), helpers.port, QStringLiteral("x"));
+        player.startDecoding();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+        QCOMPARE(ended.at(0).at(0).toInt(), int(StreamThread::EndOfStream));
+        QTRY_COMPARE(shown.count(), pictures);
+        player.stop();
+        QCoreApplication::processEvents();
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(errors.count(), 0);
+    }
+
+    // connectLan() does not wait for the camera: a camera that accepts and
+    // says nothing is reported once, when the open limit has passed.
+    void lanSilentCameraReported()
+    {
+        QTcpServer camera;
+        QVERIFY(camera.listen(QHostAddress::LocalHost));
+        OxaPlayer player;
+        player.setAudioEnabled(false);
+        player.setLanOpenLimit(200);
+        QSignalSpy connected(&player, &OxaPlayer::lanConnected);
+        QSignalSpy failed(&player, &OxaPlayer::lanFailed);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(player.connectLan(QStringLiteral("127.0.0.1:%1").arg(camera.serverPort())), 0);
+        QVERIFY(timer.elapsed() < 100);
+        QTRY_COMPARE(failed.count(), 1);
+        QVERIFY(failed.at(0).at(0).toString().contains(QLatin1String("sent nothing")));
+        QCOMPARE(player.connectLan(QStringLiteral("camera:1")), -1);
+        player.stop();
+        QCoreApplication::processEvents();
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(connected.count(), 0);
     }
 
     void loopBufferReads()

@@ -2,10 +2,12 @@
 // sound in every framing and content, orvane-probe plays it through the real
 // player, and recordings made on the way are checked with ffprobe and ffmpeg.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -119,10 +121,12 @@ QVector<double> videoPacketTimes(const QString &file)
     return times;
 }
 
+// A missing program is a failure: a skipped end-to-end test would count as
+// passed and hide that nothing was tested.
 void requireTools()
 {
-    if (!QFile::exists(program("orvane-streamcam")) || !QFile::exists(program("orvane-probe")))
-        QSKIP("orvane-streamcam and orvane-probe are not built");
+    for (const char *name : { "orvane-streamcam", "orvane-probe" })
+        QVERIFY2(QFile::exists(program(name)), qPrintable(program(name) + QStringLiteral(" is not built")));
 }
 
 } // namespace
@@ -180,6 +184,54 @@ private slots:
         QCOMPARE(run.of(QStringLiteral("buffering_done")).size(), 1);
         QCOMPARE(run.of(QStringLiteral("error")).size(), 0);
         QCOMPARE(run.summary.value(QStringLiteral("pictures")).toInt(), pictures.size());
+    }
+
+    // The camera closes the stream after 2 s: the probe reports the end and
+    // stops there, long before its --seconds.
+    void endedWhenTheCameraCloses_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("helper mediaframe") << "helper" << "mediaframe";
+        QTest::newRow("helper mkv") << "helper" << "mkv";
+        QTest::newRow("lan mediaframe") << "lan-live" << "mediaframe";
+    }
+    void endedWhenTheCameraCloses()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, content);
+        Camera camera({ QStringLiteral("--mode"), mode, QStringLiteral("--content"), content, QStringLiteral("--size"),
+                        QStringLiteral("320x240"), QStringLiteral("--drop-after"), QStringLiteral("2000"),
+                        QStringLiteral("--seconds"), QStringLiteral("60") });
+        const int port = camera.port();
+        QVERIFY(port > 0);
+        const QString where = mode == QLatin1String("helper") ? QStringLiteral("--helper") : QStringLiteral("--lan");
+        QElapsedTimer timer;
+        timer.start();
+        const ProbeRun run = runProbe({ where, QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--seconds"),
+                                        QStringLiteral("40") });
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(timer.elapsed() < 15000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QCOMPARE(run.of(QStringLiteral("ended")).size(), 1);
+        QCOMPARE(run.of(QStringLiteral("error")).size(), 0);
+        QVERIFY(run.summary.value(QStringLiteral("pictures")).toInt() >= 15);
+        QCOMPARE(run.events.last().value(QStringLiteral("event")).toString(), QStringLiteral("summary"));
+    }
+
+    // An unreachable LAN camera: an error line and exit status 2, at once.
+    void lanUnreachable()
+    {
+        QTcpServer nobody;
+        QVERIFY(nobody.listen(QHostAddress::LocalHost));
+        const quint16 port = nobody.serverPort();
+        nobody.close();
+        const ProbeRun run = runProbe({ QStringLiteral("--lan"), QStringLiteral("127.0.0.1:%1").arg(port),
+                                        QStringLiteral("--seconds"), QStringLiteral("20") },
+                                      5000);
+        QCOMPARE(run.exitCode, 2);
+        const QVector<QJsonObject> errors = run.of(QStringLiteral("error"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors.at(0).value(QStringLiteral("message")).toString().contains(QLatin1String("cannot connect")));
     }
 
     void recordingPassesFfprobe_data()

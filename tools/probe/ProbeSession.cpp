@@ -2,6 +2,7 @@
 
 #include "MediaClock.h"
 #include "OxaPlayer.h"
+#include "StreamThread.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,7 +34,7 @@ ProbeSession::ProbeSession(const ProbeOptions &options, std::FILE *out, QObject 
     , m_out(out)
 {
     m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, &ProbeSession::finish);
+    connect(&m_deadline, &QTimer::timeout, this, [this] { finish(); });
 }
 
 ProbeSession::~ProbeSession()
@@ -75,13 +76,21 @@ bool ProbeSession::start()
         finish();
     });
     connect(m_player, &OxaPlayer::streamEnded, this, [this](int reason) {
+        if (reason == StreamThread::Stopped)
+            return;
+        if (reason == StreamThread::EndOfStream)
+            emitLine(line({ { QStringLiteral("event"), QStringLiteral("ended") } }));
         // Pictures still queued are shown before the summary.
-        if (reason != 1)
-            QTimer::singleShot(500, this, &ProbeSession::finish);
+        QTimer::singleShot(500, this, [this] { finish(); });
     });
 
     if (m_options.source == ProbeOptions::Lan) {
         const QString address = QStringLiteral("%1:%2").arg(m_options.host).arg(m_options.port);
+        connect(m_player, &OxaPlayer::lanFailed, this, [this](const QString &reason) {
+            emitLine(line({ { QStringLiteral("event"), QStringLiteral("error") },
+                { QStringLiteral("message"), reason } }));
+            finish(2);
+        });
         if (m_player->connectLan(address) != 0) {
             emitLine(line({ { QStringLiteral("event"), QStringLiteral("error") },
                             { QStringLiteral("message"), QStringLiteral("cannot connect to %1").arg(address) } }));
@@ -123,10 +132,10 @@ void ProbeSession::onImage(const QImage &image)
                             { QStringLiteral("message"), QStringLiteral("cannot record to %1").arg(m_options.record) } }));
     }
     if (m_options.pictures > 0 && m_delays.size() >= m_options.pictures)
-        QTimer::singleShot(0, this, &ProbeSession::finish);
+        QTimer::singleShot(0, this, [this] { finish(); });
 }
 
-void ProbeSession::finish()
+void ProbeSession::finish(int exitCode)
 {
     if (m_finished)
         return;
@@ -163,5 +172,5 @@ void ProbeSession::finish()
     if (videoSeconds > 0)
         summary.insert(QStringLiteral("cpu_per_video_second"), cpu / videoSeconds);
     emitLine(line(summary));
-    emit finished(m_delays.isEmpty() ? 1 : 0);
+    emit finished(exitCode >= 0 ? exitCode : m_delays.isEmpty() ? 1 : 0);
 }

@@ -27,8 +27,9 @@ struct ProbeOptions
 };
 
 // Runs one OxaPlayer without a window and writes one JSON line per event to
-// out: picture, audio_codec, time_break, buffering_done, error, and a final
-// summary with the arrival-to-picture delays. Main thread only.
+// out: picture, audio_codec, time_break, buffering_done, error, ended (the
+// sender closed the stream), and a final summary with the arrival-to-picture
+// delays. Main thread only.
 class ProbeSession : public QObject
 {
     Q_OBJECT
@@ -46,7 +47,8 @@ signals:
 private:
     void onPicture(qint64 timestampMs, qint64 arrivalMs);
     void onImage(const QImage &image);
-    void finish();
+    // exitCode -1: 0 when pictures came, else 1.
+    void finish(int exitCode = -1);
     void emitLine(const QString &json);
 
     ProbeOptions m_options;
