@@ -43,12 +43,29 @@ void TestAccountOperations::initTestCase()
     QVERIFY2(m_stack.start(), qPrintable(m_stack.errorString()));
 }
 
+// The tool's arguments with every non-empty password replaced by "-" and
+// the passwords as lines of standard input, in order: no password of a test
+// appears on a command line.
+static QStringList passwordsToInput(QStringList args, QByteArray *input)
+{
+    const int last = args.value(0) == QLatin1String("-p") ? 4 : 3;
+    for (int i = 3; i <= last && i < args.size(); ++i) {
+        if (args[i].isEmpty())
+            continue;
+        *input += args[i].toUtf8() + '\n';
+        args[i] = QStringLiteral("-");
+    }
+    return args;
+}
+
 ToolRun TestAccountOperations::tool(const QStringList &args, const QProcessEnvironment &base)
 {
     QProcessEnvironment env = base;
     // Loudmouth's own stanza dump would print passwords; it must stay quiet.
     env.insert(QStringLiteral("LM_DEBUG"), QStringLiteral("net"));
-    const ToolRun run = ToolRun::run(args, env);
+    QByteArray input;
+    const QStringList toolArgs = passwordsToInput(args, &input);
+    const ToolRun run = ToolRun::run(toolArgs, env, input);
     [&] {
         QVERIFY2(run.finished, qPrintable(run.output));
         QCOMPARE(run.exitStatus, QProcess::NormalExit);
