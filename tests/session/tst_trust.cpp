@@ -1,0 +1,143 @@
+// What the viewer trusts and what it gives away: the account tool gets its
+// password on standard input, never on its command line; a stranger that
+// subscribed to the account is not taken for a camera.
+#include "OxaClient.h"
+#include "ServiceStack.h"
+
+#include <QtTest>
+
+#include <QSslCertificate>
+#include <QXmppClient.h>
+#include <QXmppConfiguration.h>
+#include <QXmppMessage.h>
+#include <QXmppRosterManager.h>
+
+namespace {
+
+constexpr int k_waitMs = 15000;
+
+// Stands in for inbandreg: records its arguments, one a line, and its
+// standard input, then fails so that the viewer binds nothing.
+const char k_recordingTool[] = "#!/bin/sh\n"
+                               "dir=$(dirname \"$0\")\n"
+                               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >\"$dir/argv\"\n"
+                               "cat >\"$dir/stdin\"\n"
+                               "exit 1\n";
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_Trust : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void accountToolPasswordOnStandardInput_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("argv");
+        QTest::newRow("add camera") << "-a"
+                                    << QStringList{"-a", "127.0.0.1", "654321@orvane.test", "-", "useragent"};
+        QTest::newRow("register") << "-r"
+                                  << QStringList{"-r", "127.0.0.1", "me@orvane.test", "-", "me@example.test",
+                                                 "viewer"};
+    }
+
+    void accountToolPasswordOnStandardInput()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, argv);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString tool = dir.filePath(QStringLiteral("inbandreg"));
+        QFile script(tool);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(k_recordingTool);
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        qputenv("ORVANE_SERVICE_DOMAIN", "orvane.test");
+        OxaClient client;
+        client.setAccountToolPath(tool);
+        const QString password = QStringLiteral("Pa ss-w0rd \"x\"");
+        if (operation == QLatin1String("-a")) {
+            QSignalSpy finished(&client, &OxaClient::OnAddingCameraFinished);
+            client.addCamera(QStringLiteral("127.0.0.1"), QStringLiteral("654321"), password, QString(), QString());
+            QVERIFY(finished.wait(k_waitMs));
+        } else {
+            QSignalSpy finished(&client, &OxaClient::OnRegisterAccountFinished);
+            client.registerAccount(QStringLiteral("127.0.0.1"), QStringLiteral("me@orvane.test"), password,
+                                   QStringLiteral("me@example.test"));
+            QVERIFY(finished.wait(k_waitMs));
+        }
+        const QByteArray args = readAll(dir.filePath(QStringLiteral("argv")));
+        QCOMPARE(QString::fromUtf8(args).split(QLatin1Char('\n'), Qt::SkipEmptyParts), argv);
+        QVERIFY(!args.contains(password.toUtf8()));
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("stdin"))), password.toUtf8() + '\n');
+    }
+
+    // A stranger subscribes to the viewer's account (accepted: anyone may
+    // see its presence), accepts any request back, and then sends a forged
+    // camera document: the viewer must not take it.
+    void subscribedStrangerIsNoCamera()
+    {
+        ServiceStack stack;
+        QVERIFY2(stack.start(), qPrintable(stack.errorString()));
+        stack.exportToEnvironment();
+        const QString viewerUser = QStringLiteral("sina_2002");
+        QVERIFY(stack.addUser(viewerUser, QStringLiteral("viewer-pass")));
+        QVERIFY(stack.addUser(QStringLiteral("666666"), QStringLiteral("stranger-pass")));
+        const QString viewerJid = viewerUser + QLatin1Char('@') + stack.domain();
+        const QString strangerJid = QStringLiteral("666666@") + stack.domain();
+
+        OxaClient viewer;
+        QSignalSpy connected(&viewer, &OxaClient::OnConnected);
+        viewer.login(viewerUser, QStringLiteral("viewer-pass"), QStringLiteral("viewer_1"));
+        QVERIFY(connected.wait(k_waitMs));
+        auto *viewerRoster = viewer.xmppClient()->findExtension<QXmppRosterManager>();
+        QTRY_VERIFY_WITH_TIMEOUT(viewerRoster->isRosterReceived(), k_waitMs);
+
+        QXmppClient stranger;
+        QXmppConfiguration config;
+        config.setJid(strangerJid + QStringLiteral("/useragent"));
+        config.setPassword(QStringLiteral("stranger-pass"));
+        config.setHost(QStringLiteral("127.0.0.1"));
+        config.setPort(stack.xmppPort());
+        config.setCaCertificates(QSslCertificate::fromPath(stack.caFile()));
+        config.setAutoAcceptSubscriptions(true);
+        QSignalSpy strangerOnline(&stranger, &QXmppClient::connected);
+        stranger.connectToServer(config);
+        QVERIFY(strangerOnline.wait(k_waitMs));
+        auto *strangerRoster = stranger.findExtension<QXmppRosterManager>();
+        QTRY_VERIFY_WITH_TIMEOUT(strangerRoster->isRosterReceived(), k_waitMs);
+
+        strangerRoster->subscribe(viewerJid);
+        QTRY_COMPARE_WITH_TIMEOUT(viewerRoster->getRosterEntry(strangerJid).subscriptionType(),
+                                  QXmppRosterIq::Item::From, k_waitMs);
+
+        // The forged document, then a marker: once the marker is in, the
+        // document before it has been judged.
+        QSignalSpy status(&viewer, &OxaClient::OnDeviceStatusChanged);
+        QSignalSpy received(viewer.xmppClient(), &QXmppClient::messageReceived);
+        for (const QByteArray &body : {QByteArray("<response><model>Forged</model></response>").toBase64(),
+                                       QByteArray("marker")}) {
+            QXmppMessage forged(QString(), viewerJid + QStringLiteral("/viewer_1"), QString::fromLatin1(body));
+            forged.setSubject(QStringLiteral("settings"));
+            QVERIFY(stranger.sendPacket(forged));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 2, k_waitMs);
+        QCOMPARE(status.size(), 0);
+        QVERIFY(!viewer.bcp()->deviceRecord(strangerJid));
+        // The viewer never asked to see the stranger.
+        QCOMPARE(viewerRoster->getRosterEntry(strangerJid).subscriptionType(), QXmppRosterIq::Item::From);
+        stranger.disconnectFromServer();
+    }
+};
+
+QTEST_MAIN(tst_Trust)
+#include "tst_trust.moc"
