@@ -1,8 +1,11 @@
 // What the viewer trusts and what it gives away: the account tool gets its
 // password on standard input, never on its command line; a stranger that
 // subscribed to the account is not taken for a camera.
+#include "CamSimProcess.h"
 #include "OxaClient.h"
 #include "ServiceStack.h"
+
+#include <csignal>
 
 #include <QtTest>
 
@@ -28,6 +31,28 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Signs a plain client in to the stack; it accepts every subscription
+// request, and asks back, as a hostile one may.
+bool signInPlain(QXmppClient &client, const ServiceStack &stack, const QString &jid, const QString &password)
+{
+    QXmppConfiguration config;
+    config.setJid(jid + QStringLiteral("/viewer_9"));
+    config.setPassword(password);
+    config.setHost(QStringLiteral("127.0.0.1"));
+    config.setPort(stack.xmppPort());
+    config.setCaCertificates(QSslCertificate::fromPath(stack.caFile()));
+    config.setAutoAcceptSubscriptions(true);
+    QSignalSpy online(&client, &QXmppClient::connected);
+    client.connectToServer(config);
+    auto *roster = client.findExtension<QXmppRosterManager>();
+    return online.wait(k_waitMs) && QTest::qWaitFor([roster] { return roster->isRosterReceived(); }, k_waitMs);
+}
+
+QXmppRosterIq::Item::SubscriptionType subscriptionOf(QXmppClient &client, const QString &bareJid)
+{
+    return client.findExtension<QXmppRosterManager>()->getRosterEntry(bareJid).subscriptionType();
 }
 
 } // namespace
@@ -103,20 +128,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(viewerRoster->isRosterReceived(), k_waitMs);
 
         QXmppClient stranger;
-        QXmppConfiguration config;
-        config.setJid(strangerJid + QStringLiteral("/useragent"));
-        config.setPassword(QStringLiteral("stranger-pass"));
-        config.setHost(QStringLiteral("127.0.0.1"));
-        config.setPort(stack.xmppPort());
-        config.setCaCertificates(QSslCertificate::fromPath(stack.caFile()));
-        config.setAutoAcceptSubscriptions(true);
-        QSignalSpy strangerOnline(&stranger, &QXmppClient::connected);
-        stranger.connectToServer(config);
-        QVERIFY(strangerOnline.wait(k_waitMs));
-        auto *strangerRoster = stranger.findExtension<QXmppRosterManager>();
-        QTRY_VERIFY_WITH_TIMEOUT(strangerRoster->isRosterReceived(), k_waitMs);
-
-        strangerRoster->subscribe(viewerJid);
+        QVERIFY(signInPlain(stranger, stack, strangerJid, QStringLiteral("stranger-pass")));
+        stranger.findExtension<QXmppRosterManager>()->subscribe(viewerJid);
         QTRY_COMPARE_WITH_TIMEOUT(viewerRoster->getRosterEntry(strangerJid).subscriptionType(),
                                   QXmppRosterIq::Item::From, k_waitMs);
 
@@ -136,6 +149,76 @@ private slots:
         // The viewer never asked to see the stranger.
         QCOMPARE(viewerRoster->getRosterEntry(strangerJid).subscriptionType(), QXmppRosterIq::Item::From);
         stranger.disconnectFromServer();
+    }
+
+    // The simulated camera, like a real one, binds only its owners, or
+    // anyone while its pairing window is open, and answers only them.
+    void cameraBindsOwnersOnly()
+    {
+        ServiceStack stack;
+        QVERIFY2(stack.start(), qPrintable(stack.errorString()));
+        const QString camera = QStringLiteral("777777");
+        const QString cameraJid = camera + QLatin1Char('@') + stack.domain();
+        const QString ownerJid = QStringLiteral("owner@") + stack.domain();
+        const QString strangerJid = QStringLiteral("stranger@") + stack.domain();
+        const QString laterJid = QStringLiteral("later@") + stack.domain();
+        QVERIFY(stack.addUser(camera, QStringLiteral("cam-pass")));
+        for (const QString &jid : {ownerJid, strangerJid, laterJid})
+            QVERIFY(stack.addUser(jid.section(QLatin1Char('@'), 0, 0), QStringLiteral("pass")));
+
+        CamSimProcess cam;
+        QFile state(cam.statePath());
+        QVERIFY(state.open(QIODevice::WriteOnly));
+        state.write(QStringLiteral("{\"owners\": [\"%1\"]}").arg(ownerJid).toUtf8());
+        state.close();
+        QVERIFY(cam.start(stack, camera, QStringLiteral("cam-pass")));
+        QVERIFY2(cam.waitOnline(), qPrintable(cam.output()));
+
+        QXmppClient owner, stranger, later;
+        QVERIFY(signInPlain(owner, stack, ownerJid, QStringLiteral("pass")));
+        QVERIFY(signInPlain(stranger, stack, strangerJid, QStringLiteral("pass")));
+        QVERIFY(signInPlain(later, stack, laterJid, QStringLiteral("pass")));
+
+        // The owner is bound; the stranger is refused.
+        owner.findExtension<QXmppRosterManager>()->subscribe(cameraJid);
+        stranger.findExtension<QXmppRosterManager>()->subscribe(cameraJid);
+        QTRY_COMPARE_WITH_TIMEOUT(subscriptionOf(owner, cameraJid), QXmppRosterIq::Item::Both, k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(cam.output().contains(QStringLiteral("refused the subscription of ") + strangerJid),
+                                 k_waitMs);
+        QCOMPARE(subscriptionOf(stranger, cameraJid), QXmppRosterIq::Item::None);
+
+        // The stranger's commands are refused and unanswered; the owner's
+        // are answered.
+        QSignalSpy strangerGot(&stranger, &QXmppClient::messageReceived);
+        QSignalSpy ownerGot(&owner, &QXmppClient::messageReceived);
+        for (QXmppClient *sender : {&stranger, &owner}) {
+            // The owner's reboot would take the camera away for the rest.
+            const char *first = sender == &stranger ? "device_reboot" : "get_device_cap";
+            for (const char *action : {first, "ftp_info_request", "device_info"}) {
+                QXmppMessage request(QString(), cameraJid + QStringLiteral("/useragent"),
+                                     QStringLiteral("<request><action>%1</action></request>").arg(QLatin1String(action)));
+                request.setSubject(QStringLiteral("settings"));
+                QVERIFY(sender->sendPacket(request));
+            }
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(ownerGot.size() >= 3, qPrintable(cam.output()), k_waitMs);
+        QCOMPARE(strangerGot.size(), 0);
+        int refused = 0;
+        for (const QJsonObject &line : cam.commands()) {
+            if (line.value(QStringLiteral("from")).toString().startsWith(strangerJid))
+                refused += line.value(QStringLiteral("outcome")).toString() == QLatin1String("refused: unknown sender");
+        }
+        QCOMPARE(refused, 3);
+
+        // A pairing window (SIGUSR2) binds the next account and makes it an
+        // owner in the state.
+        QVERIFY(::kill(pid_t(cam.pid()), SIGUSR2) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(cam.output().contains(QStringLiteral("pairing window open")), k_waitMs);
+        later.findExtension<QXmppRosterManager>()->subscribe(cameraJid);
+        QTRY_COMPARE_WITH_TIMEOUT(subscriptionOf(later, cameraJid), QXmppRosterIq::Item::Both, k_waitMs);
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        const QJsonArray owners = QJsonDocument::fromJson(state.readAll()).object().value(QStringLiteral("owners")).toArray();
+        QCOMPARE(owners, (QJsonArray{ownerJid, laterJid}));
     }
 };
 
