@@ -130,8 +130,14 @@ bool BCP::isTrustedSender(const QString &bareJid) const
     const QString own = m_client->configuration().jidBare();
     if (bareJid.compare(own, Qt::CaseInsensitive) == 0)
         return true;
+    // Any account may subscribe to ours and so stand in the roster; only a
+    // contact we subscribed to ourselves (a camera the user added, "to" or
+    // "both") speaks for a camera.
     auto *roster = m_client->findExtension<QXmppRosterManager>();
-    return roster && roster->getRosterBareJids().contains(bareJid);
+    if (!roster)
+        return false;
+    const QXmppRosterIq::Item::SubscriptionType subscription = roster->getRosterEntry(bareJid).subscriptionType();
+    return subscription == QXmppRosterIq::Item::To || subscription == QXmppRosterIq::Item::Both;
 }
 
 void BCP::messageReceived(const QXmppMessage &message)

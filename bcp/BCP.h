@@ -135,7 +135,8 @@ private:
     void sendBody(const QString &jid, const QString &commandClass, const QString &body);
     DeviceRecord *ensureDeviceRecord(const QString &jid);
     // Whether a camera document from this bare JID may be trusted: the
-    // account's own JID (a camera login) or a contact of its roster.
+    // account's own JID (a camera login) or a roster contact whose presence
+    // we subscribed to (subscription "to" or "both").
     bool isTrustedSender(const QString &bareJid) const;
 
     // Parsers of the answer classes; each re-reads the decoded document.

@@ -58,6 +58,7 @@ OxaClient::OxaClient(QObject *parent) : QObject(parent)
     connect(roster, &QXmppRosterManager::itemChanged, this, &OxaClient::on_roster_changed);
     connect(roster, &QXmppRosterManager::itemAdded, this, &OxaClient::on_roster_changed);
     connect(roster, &QXmppRosterManager::presenceChanged, this, &OxaClient::OnPresenceChanged);
+    connect(roster, &QXmppRosterManager::subscriptionReceived, this, &OxaClient::on_subscription_received);
     connect(m_client, &QXmppClient::messageReceived, m_bcp, &BCP::messageReceived);
 
     // The client's own log goes through the codec, which masks secrets.
@@ -118,7 +119,10 @@ void OxaClient::configureSecurity(QXmppConfiguration &config) const
     config.setPort(ServiceConfig::xmppPort());
     config.setKeepAliveInterval(m_keepAliveInterval);
     config.setKeepAliveTimeout(m_keepAliveTimeout);
-    config.setAutoAcceptSubscriptions(true);
+    // Subscriptions are accepted by on_subscription_received(), without
+    // the library's request back: a stranger that accepted that request
+    // would become a "both" contact, which the camera documents trust.
+    config.setAutoAcceptSubscriptions(false);
 }
 
 void OxaClient::connectWith(QXmppConfiguration config, const QString &resource)

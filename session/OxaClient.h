@@ -131,6 +131,7 @@ private slots:
     void on_ssl_errors(const QList<QSslError> &errors);
     void on_roster_received();
     void on_roster_changed(const QString &bareJid);
+    void on_subscription_received(const QString &bareJid);
     void on_zwave_response(const QString &jid, const QString &document);
     void on_add_process_finished(int exitCode, QProcess::ExitStatus status);
     void on_register_process_finished(int exitCode, QProcess::ExitStatus status);
@@ -146,7 +147,10 @@ private:
     void afterLoss();
     void retry();
     using ProcessFinished = void (OxaClient::*)(int, QProcess::ExitStatus);
-    QProcess *startAccountTool(const QStringList &arguments, ProcessFinished finished);
+    // Starts the account tool; password goes to its standard input (the
+    // arguments name it "-"), never onto its command line.
+    QProcess *startAccountTool(const QStringList &arguments, const QString &password,
+                               ProcessFinished finished);
 
     QXmppClient *m_client = nullptr;   // owned, deleted last
     BCP *m_bcp = nullptr;              // owned

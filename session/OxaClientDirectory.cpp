@@ -14,6 +14,9 @@
 namespace {
 
 const QString k_cameraResource = QStringLiteral("useragent");
+// The account tool's password argument that makes it read the password
+// from its standard input: other local users can read a command line.
+const QString k_passwordFromInput = QStringLiteral("-");
 
 // offline 0; otherwise 1 + the available status (online, away, extended
 // away, do not disturb, chat, invisible).
@@ -52,15 +55,15 @@ void OxaClient::addCamera(const QString &server, const QString &camera, const QS
     m_addGroup = group.isEmpty() ? QStringLiteral("Home") : group;
     m_addName = displayName.isEmpty() ? jid.section(QLatin1Char('@'), 0, 0) : displayName;
 
-    startAccountTool({QStringLiteral("-a"), server, jid, password, k_cameraResource},
+    startAccountTool({QStringLiteral("-a"), server, jid, k_passwordFromInput, k_cameraResource}, password,
                      &OxaClient::on_add_process_finished);
 }
 
 void OxaClient::registerAccount(const QString &server, const QString &name, const QString &password,
                                 const QString &email)
 {
-    startAccountTool({QStringLiteral("-r"), server, name, password, email, QStringLiteral("viewer")},
-                     &OxaClient::on_register_process_finished);
+    startAccountTool({QStringLiteral("-r"), server, name, k_passwordFromInput, email, QStringLiteral("viewer")},
+                     password, &OxaClient::on_register_process_finished);
 }
 
 void OxaClient::removeCamera(const QString &bareJid)
@@ -94,7 +97,8 @@ QString OxaClient::accountToolPath() const
     return m_accountTool.isEmpty() ? AppPaths::program(QStringLiteral("inbandreg")) : m_accountTool;
 }
 
-QProcess *OxaClient::startAccountTool(const QStringList &arguments, ProcessFinished finished)
+QProcess *OxaClient::startAccountTool(const QStringList &arguments, const QString &password,
+                                      ProcessFinished finished)
 {
     // Arguments go straight to the program, never through a shell. Its
     // output is a diagnostic for people (it echoes the password), so it is
@@ -116,6 +120,9 @@ QProcess *OxaClient::startAccountTool(const QStringList &arguments, ProcessFinis
         (this->*finished)(-1, QProcess::CrashExit);
     });
     process->start(accountToolPath(), arguments);
+    // Buffered until the program runs; the closed channel ends its line.
+    process->write(password.toUtf8() + '\n');
+    process->closeWriteChannel();
     return process;
 }
 
@@ -134,6 +141,12 @@ void OxaClient::on_roster_changed(const QString &bareJid)
     if (!m_client->findExtension<QXmppRosterManager>()->isRosterReceived())
         return;
     emit OnRosterChanged(bareJid);
+}
+
+void OxaClient::on_subscription_received(const QString &bareJid)
+{
+    // Anyone may see the account's presence; being seen earns no trust.
+    m_client->findExtension<QXmppRosterManager>()->acceptSubscription(bareJid);
 }
 
 void OxaClient::on_zwave_response(const QString &jid, const QString &document)

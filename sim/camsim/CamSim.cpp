@@ -119,6 +119,8 @@ CamSim::CamSim(const CamSimOptions &options, CameraState *state, QObject *parent
     });
     connect(m_client, &QXmppClient::messageReceived, this, &CamSim::onMessage);
     connect(m_client, &QXmppClient::presenceReceived, this, &CamSim::onPresence);
+    connect(m_client->findExtension<QXmppRosterManager>(), &QXmppRosterManager::subscriptionReceived, this,
+            &CamSim::onSubscriptionRequest);
 
     connect(m_registration, &QXmppRegistrationManager::passwordChanged, this, [this](const QString &newPassword) {
         m_options.password = newPassword;
@@ -159,6 +161,8 @@ bool CamSim::start(QString *error)
         every = m_state->number(QStringLiteral("alarm"), QStringLiteral("interval_s"));
     if (every > 0)
         m_alarmTimer.start(every * 1000);
+    if (m_options.pairingWindowSeconds > 0)
+        openPairingWindow(m_options.pairingWindowSeconds);
     if (m_options.alarmAfterSeconds >= 0)
         QTimer::singleShot(m_options.alarmAfterSeconds * 1000, this, &CamSim::raiseAlarm);
     connectToServer();
@@ -179,7 +183,8 @@ void CamSim::connectToServer()
     config.setIgnoreSslErrors(false);
     if (!m_options.caFile.isEmpty())
         config.setCaCertificates(QSslCertificate::fromPath(m_options.caFile));
-    config.setAutoAcceptSubscriptions(true);
+    // Subscriptions are judged by onSubscriptionRequest().
+    config.setAutoAcceptSubscriptions(false);
     // Reconnection is ours: fast and steady, so that tests and demos see
     // the camera again soon after the server comes back.
     config.setAutoReconnectionEnabled(false);
@@ -224,11 +229,40 @@ void CamSim::onPresence(const QXmppPresence &presence)
 bool CamSim::isTrusted(const QString &bareJid) const
 {
     // The camera's own account (a viewer signed in with the camera's
-    // identifier) or an account the camera is bound to.
+    // identifier) or an account bound to it. Its roster is no measure: an
+    // account that merely asked to subscribe stands in it too.
     if (bareJid.compare(QXmppUtils::jidToBareJid(m_options.jid), Qt::CaseInsensitive) == 0)
         return true;
+    for (const QJsonValue &owner : m_state->list(QStringLiteral("owners"))) {
+        if (bareJid.compare(owner.toString(), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void CamSim::openPairingWindow(int seconds)
+{
+    m_pairingUntil = QDeadlineTimer(qint64(seconds) * 1000);
+    qInfo().noquote() << "camsim: pairing window open for" << seconds << "s";
+}
+
+void CamSim::onSubscriptionRequest(const QString &bareJid)
+{
     auto *roster = m_client->findExtension<QXmppRosterManager>();
-    return roster && roster->getRosterBareJids().contains(bareJid);
+    if (!isTrusted(bareJid)) {
+        if (m_pairingUntil.hasExpired()) {
+            qInfo().noquote() << "camsim: refused the subscription of" << bareJid << "(not an owner)";
+            roster->refuseSubscription(bareJid);
+            return;
+        }
+        QJsonArray owners = m_state->list(QStringLiteral("owners"));
+        owners.append(bareJid);
+        m_state->setList(QStringLiteral("owners"), owners);
+        qInfo().noquote() << "camsim: paired with" << bareJid;
+    }
+    // Accepted, and asked back so that the camera sees its owner's presence.
+    roster->acceptSubscription(bareJid);
+    roster->subscribe(bareJid);
 }
 
 void CamSim::onMessage(const QXmppMessage &message)

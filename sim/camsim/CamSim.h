@@ -2,6 +2,7 @@
 
 #include "CameraState.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
 #include <QObject>
@@ -30,6 +31,7 @@ struct CamSimOptions
     int alarmEverySeconds = 0;    // and/or one every so often (0: never)
     int rebootMs = 3000;          // offline time of a reboot
     quint16 streamPort = 0;       // helper-pair port of the test stream (0: none)
+    int pairingWindowSeconds = 0; // a window opened at start, and by openPairingWindow()
 };
 
 // A camera on the service: signs in with resource "useragent", answers the
@@ -48,6 +50,9 @@ public:
 
     // Sets a device to "on" and tells every viewer about the alarm.
     void raiseAlarm();
+    // Like a camera's pairing button: for this long, any account that
+    // subscribes is accepted and becomes an owner.
+    void openPairingWindow(int seconds);
 
 signals:
     void online();
@@ -80,6 +85,7 @@ private:
     void onMessage(const QXmppMessage &message);
     void onPresence(const QXmppPresence &presence);
     bool isTrusted(const QString &bareJid) const;
+    void onSubscriptionRequest(const QString &bareJid);
     void logCommand(const Request &request, const QString &outcome);
 
     void send(const QString &to, const QString &commandClass, const QString &document);
@@ -156,5 +162,6 @@ private:
     bool m_down = false;                           // offline on purpose (reboot)
     QString m_passwordPeer;                        // viewer waiting for the second "OK"
     QTimer m_alarmTimer;
+    QDeadlineTimer m_pairingUntil;                 // expired (the default): no window open
     StreamCamServer *m_stream = nullptr;
 };

@@ -75,6 +75,9 @@ QJsonObject CameraState::defaults()
                               scene("1", {QJsonObject{{"name", "SensorD1"}, {"status", "disable"}},
                                           QJsonObject{{"name", "Light1"}, {"status", "on"}}})}},
         {"defence", QJsonArray{range("12345", "08:00", "18:00", "4", "0"), range("06", "22:00", "23:59", "2", "4")}},
+        // Bare JIDs of the accounts bound to the camera: only they may
+        // subscribe to it and command it (plus its own account).
+        {"owners", QJsonArray{}},
         // Raised alarms, newest last; "interval_s" > 0 raises one that often.
         {"alarm", QJsonObject{{"interval_s", 0}, {"device", "SensorIR1"}}},
         {"alarms", QJsonArray{}},
@@ -128,6 +131,8 @@ bool CameraState::save(QString *error) const
             *error = f.errorString();
         return false;
     }
+    // It holds the FTP password and the Weibo token: for this user only.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     f.write(QJsonDocument(m_root).toJson(QJsonDocument::Indented));
     if (!f.commit()) {
         if (error)

@@ -17,6 +17,10 @@ namespace {
 // (SIGTERM, SIGINT).
 volatile std::sig_atomic_t g_alarmRequested = 0;
 volatile std::sig_atomic_t g_quitRequested = 0;
+volatile std::sig_atomic_t g_pairingRequested = 0;
+
+// Length of a pairing window opened by SIGUSR2 without --pairing-window.
+constexpr int k_defaultPairingSeconds = 120;
 
 QString envOr(const char *name, const QString &fallback)
 {
@@ -36,7 +40,7 @@ int main(int argc, char *argv[])
         "A simulated camera: signs in to the XMPP server as a camera account with resource \"useragent\",\n"
         "answers the viewer's camera commands from a JSON state and reports every change to the viewers\n"
         "that talked to it. Defaults come from the local stack's ORVANE_XMPP_PORT, ORVANE_CA_FILE and\n"
-        "ORVANE_SERVICE_DOMAIN. SIGUSR1 raises an alarm. See doc/camsim.md."));
+        "ORVANE_SERVICE_DOMAIN. SIGUSR1 raises an alarm, SIGUSR2 opens a pairing window. See doc/camsim.md."));
     parser.addHelpOption();
     const QCommandLineOption server({QStringLiteral("s"), QStringLiteral("server")},
                                     QStringLiteral("XMPP server host (default 127.0.0.1)."), QStringLiteral("host"),
@@ -80,10 +84,15 @@ int main(int argc, char *argv[])
                                        QStringLiteral("Serve the test stream on this port and the next one on "
                                                       "stream_start (helper pair; the viewer uses 36184)."),
                                        QStringLiteral("port"));
+    const QCommandLineOption pairingWindow(QStringLiteral("pairing-window"),
+                                           QStringLiteral("Accept any subscription for this many seconds from start, "
+                                                          "and again on SIGUSR2 (default 120 s on the signal); "
+                                                          "otherwise only the owners of the state may subscribe."),
+                                           QStringLiteral("seconds"));
     const QCommandLineOption printDefaults(QStringLiteral("print-defaults"),
                                            QStringLiteral("Print the default state as JSON and exit."));
     parser.addOptions({server, port, jid, password, passwordFile, ca, state, log, alarmAfter, alarmEvery, rebootMs,
-                       streamPort, printDefaults});
+                       streamPort, pairingWindow, printDefaults});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -128,6 +137,7 @@ int main(int argc, char *argv[])
     options.alarmEverySeconds = parser.value(alarmEvery).toInt();
     options.rebootMs = qMax(0, parser.value(rebootMs).toInt());
     options.streamPort = quint16(parser.value(streamPort).toUInt());
+    options.pairingWindowSeconds = qMax(0, parser.value(pairingWindow).toInt());
 
     CameraState cameraState;
     QString error;
@@ -142,10 +152,18 @@ int main(int argc, char *argv[])
     }
     // "kill -USR1 <pid>" raises an alarm now.
     std::signal(SIGUSR1, [](int) { g_alarmRequested = 1; });
+    // "kill -USR2 <pid>" opens a pairing window, like a camera's button.
+    std::signal(SIGUSR2, [](int) { g_pairingRequested = 1; });
     std::signal(SIGTERM, [](int) { g_quitRequested = 1; });
     std::signal(SIGINT, [](int) { g_quitRequested = 1; });
     QTimer signalPoll;
-    QObject::connect(&signalPoll, &QTimer::timeout, &sim, [&sim] {
+    const int pairingSeconds = options.pairingWindowSeconds > 0 ? options.pairingWindowSeconds
+                                                                : k_defaultPairingSeconds;
+    QObject::connect(&signalPoll, &QTimer::timeout, &sim, [&sim, pairingSeconds] {
+        if (g_pairingRequested) {
+            g_pairingRequested = 0;
+            sim.openPairingWindow(pairingSeconds);
+        }
         if (g_quitRequested)
             QCoreApplication::quit();
         if (g_alarmRequested) {

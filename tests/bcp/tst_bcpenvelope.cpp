@@ -10,7 +10,10 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 
+#include <QDomDocument>
+
 #include <QXmppConfiguration.h>
+#include <QXmppRosterManager.h>
 
 Q_DECLARE_METATYPE(BcpParams)
 
@@ -55,6 +58,8 @@ private slots:
     void notXmlAndDtdAreDropped_data();
     void notXmlAndDtdAreDropped();
     void strangerIsDropped();
+    void rosterContactBySubscription_data();
+    void rosterContactBySubscription();
     void logForwarding();
     void redaction_data();
     void redaction();
@@ -201,6 +206,42 @@ void TestBcpEnvelope::strangerIsDropped()
     QCOMPARE(log.count(), 1);   // still logged
     QCOMPARE(status.count(), 0);
     QVERIFY(!f.bcp.deviceRecord(QStringLiteral("654321@orvane.test")));
+}
+
+void TestBcpEnvelope::rosterContactBySubscription_data()
+{
+    QTest::addColumn<QString>("subscription");
+    QTest::addColumn<bool>("accepted");
+    // Anyone can subscribe to the account and so stand in its roster as
+    // "from" (or "none" once refused); only a camera the user added, whose
+    // presence the account asked for, is "to" or "both".
+    QTest::newRow("none") << "none" << false;
+    QTest::newRow("from") << "from" << false;
+    QTest::newRow("to") << "to" << true;
+    QTest::newRow("both") << "both" << true;
+}
+
+void TestBcpEnvelope::rosterContactBySubscription()
+{
+    QFETCH(QString, subscription);
+    QFETCH(bool, accepted);
+    Fixture f;
+    auto *roster = f.client.findExtension<QXmppRosterManager>();
+    QVERIFY(roster);
+    QDomDocument push;
+    QVERIFY(push.setContent(QStringLiteral("<iq type='set' id='push1'><query xmlns='jabber:iq:roster'>"
+                                           "<item jid='654321@orvane.test' subscription='%1'/></query></iq>")
+                                .arg(subscription),
+                            true));   // namespaces, as the stream parser gives them
+    QVERIFY(roster->handleStanza(push.documentElement()));
+    QCOMPARE(roster->getRosterBareJids(), QStringList{QStringLiteral("654321@orvane.test")});
+
+    QSignalSpy status(&f.bcp, &BCP::deviceStatusChanged);
+    const QByteArray doc = "<response><model>C1</model></response>";
+    f.bcp.messageReceived(answer(QStringLiteral("654321@orvane.test/useragent"), QStringLiteral("settings"),
+                                 QString(), doc.toBase64()));
+    QCOMPARE(status.count(), accepted ? 1 : 0);
+    QCOMPARE(f.bcp.deviceRecord(QStringLiteral("654321@orvane.test")) != nullptr, accepted);
 }
 
 void TestBcpEnvelope::logForwarding()

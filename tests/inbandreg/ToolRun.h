@@ -20,8 +20,10 @@ struct ToolRun
 
     static QString program() { return QStringLiteral(ORVANE_BIN_DIR "/inbandreg"); }
 
+    // input is the tool's whole standard input (its passwords when an
+    // argument is "-"); the channel is closed after it.
     static ToolRun run(const QStringList &args, const QProcessEnvironment &env,
-                       int timeoutMs = 60000)
+                       const QByteArray &input = QByteArray(), int timeoutMs = 60000)
     {
         ToolRun result;
         qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
@@ -32,6 +34,8 @@ struct ToolRun
         QElapsedTimer clock;
         clock.start();
         process.start(program(), args);
+        process.write(input);
+        process.closeWriteChannel();
         result.finished = finished.wait(timeoutMs);
         result.elapsedMs = clock.elapsed();
         if (!result.finished) {

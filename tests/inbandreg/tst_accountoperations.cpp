@@ -22,7 +22,8 @@ private slots:
     void changePasswordWithWrongOldPassword();
     void untrustedCertificateSendsNothing();
     void registrationNeverCrossesInTheClear();
-    void serverWithoutTls();
+    void noTlsNoCredentials_data();
+    void noTlsNoCredentials();
     void silentServerFailsWithinTimeOut();
     void backgroundRegistration();
 
@@ -43,12 +44,29 @@ void TestAccountOperations::initTestCase()
     QVERIFY2(m_stack.start(), qPrintable(m_stack.errorString()));
 }
 
+// The tool's arguments with every non-empty password replaced by "-" and
+// the passwords as lines of standard input, in order: no password of a test
+// appears on a command line.
+static QStringList passwordsToInput(QStringList args, QByteArray *input)
+{
+    const int last = args.value(0) == QLatin1String("-p") ? 4 : 3;
+    for (int i = 3; i <= last && i < args.size(); ++i) {
+        if (args[i].isEmpty())
+            continue;
+        *input += args[i].toUtf8() + '\n';
+        args[i] = QStringLiteral("-");
+    }
+    return args;
+}
+
 ToolRun TestAccountOperations::tool(const QStringList &args, const QProcessEnvironment &base)
 {
     QProcessEnvironment env = base;
     // Loudmouth's own stanza dump would print passwords; it must stay quiet.
     env.insert(QStringLiteral("LM_DEBUG"), QStringLiteral("net"));
-    const ToolRun run = ToolRun::run(args, env);
+    QByteArray input;
+    const QStringList toolArgs = passwordsToInput(args, &input);
+    const ToolRun run = ToolRun::run(toolArgs, env, input);
     [&] {
         QVERIFY2(run.finished, qPrintable(run.output));
         QCOMPARE(run.exitStatus, QProcess::NormalExit);
@@ -188,37 +206,56 @@ void TestAccountOperations::registrationNeverCrossesInTheClear()
     QVERIFY(!wire.contains(password.toUtf8()));
 }
 
-void TestAccountOperations::serverWithoutTls()
+void TestAccountOperations::noTlsNoCredentials_data()
 {
-    // Only a server without TLS lets the request be read on the wire; the
-    // tool registers in the clear only where no STARTTLS is offered.
+    QTest::addColumn<bool>("serverTls");
+    QTest::addColumn<bool>("stripStartTls");
+    QTest::newRow("server without TLS") << false << false;
+    QTest::newRow("relay strips STARTTLS") << true << true;
+}
+
+// Every operation sends a password; without STARTTLS, offered by a server
+// that has none or removed on the way, each one fails before sending any.
+void TestAccountOperations::noTlsNoCredentials()
+{
+    QFETCH(bool, serverTls);
+    QFETCH(bool, stripStartTls);
     ServiceStack::Options options;
-    options.tls = false;
-    ServiceStack plain(options);
-    QVERIFY2(plain.start(), qPrintable(plain.errorString()));
-    RecordingProxy proxy(plain.xmppPort());
+    options.tls = serverTls;
+    ServiceStack stack(options);
+    QVERIFY2(stack.start(), qPrintable(stack.errorString()));
+    QVERIFY(stack.addUser(QStringLiteral("plainuser"), QStringLiteral("Plain-pw-1")));
+    RecordingProxy proxy(stack.xmppPort());
+    if (stripStartTls) {
+        proxy.setServerFilter([](const QByteArray &data) {
+            static const QRegularExpression offer(QStringLiteral("<starttls[^>]*(/>|>.*</starttls>)"));
+            return QString::fromUtf8(data).remove(offer).toUtf8();
+        });
+    }
     QVERIFY(proxy.listen());
-    QProcessEnvironment env = plain.processEnvironment();
+    QProcessEnvironment env = stack.processEnvironment();
     env.insert(QStringLiteral("ORVANE_XMPP_PORT"), QString::number(proxy.port()));
+    m_secrets << QStringLiteral("Plain-pw-1") << QStringLiteral("Plain-pw-2");
 
-    m_secrets << QStringLiteral("Plain-pw-1");
-    const ToolRun run = tool({"-r", k_server, "plainuser@" + plain.domain(), "Plain-pw-1", "", "viewer"}, env);
-    QCOMPARE(run.exitCode, 0);
+    const QString name = QStringLiteral("plainuser@") + stack.domain();
+    const QList<QStringList> operations{{"-r", k_server, name, "Plain-pw-1", "", "viewer"},
+                                        {"-a", k_server, name, "Plain-pw-1", "x"},
+                                        {"-p", k_server, name, "Plain-pw-1", "Plain-pw-2", "viewer"}};
+    for (const QStringList &args : operations) {
+        const ToolRun run = tool(args, env);
+        QCOMPARE(run.exitCode, 255);
+        QCOMPARE(run.lastLine(), QStringLiteral("FAILED"));
+        QVERIFY2(run.output.contains(QStringLiteral("does not offer STARTTLS, refusing to send credentials "
+                                                    "in the clear")),
+                 qPrintable(run.output));
+        QVERIFY(run.elapsedMs < 10000);
+    }
+    QCOMPARE(proxy.connectionCount(), operations.size());
     const QByteArray wire = proxy.clientBytes();
-    QVERIFY2(QRegularExpression(QStringLiteral(
-                 "<query xmlns=\"jabber:iq:register\"><username>plainuser</username>"
-                 "<password>Plain-pw-1</password>(<email></email>|<email/>)</query>"))
-                 .match(QString::fromUtf8(wire))
-                 .hasMatch(),
-             wire.constData());
-
-    // Without TLS this server offers only SCRAM, which Loudmouth lacks: the
-    // login fails at once instead of waiting out the time-out.
-    const ToolRun login = tool({"-a", k_server, "plainuser@" + plain.domain(), "Plain-pw-1", "x"}, env);
-    QCOMPARE(login.exitCode, 255);
-    QVERIFY2(login.output.contains(QStringLiteral("Failed to authenticate: the server offers no login method")),
-             qPrintable(login.output));
-    QVERIFY(login.elapsedMs < 10000);
+    QVERIFY2(!wire.contains("jabber:iq:register"), wire.constData());
+    QVERIFY2(!wire.contains("<auth"), wire.constData());
+    QVERIFY(!wire.contains("Plain-pw-1"));
+    QVERIFY(!wire.contains("Plain-pw-2"));
 }
 
 void TestAccountOperations::silentServerFailsWithinTimeOut()

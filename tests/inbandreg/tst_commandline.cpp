@@ -16,6 +16,8 @@ private slots:
     void usageErrors();
     void failsBeforeConnecting_data();
     void failsBeforeConnecting();
+    void passwordFromStandardInput_data();
+    void passwordFromStandardInput();
 
 private:
     QProcessEnvironment environment() const;
@@ -112,6 +114,40 @@ void TestCommandLine::failsBeforeConnecting()
     QCOMPARE(run.exitCode, 255);
     QCOMPARE(run.lines(), expected);
     QVERIFY(!run.output.contains(QStringLiteral("Sesame-7fq2")));
+    QVERIFY(!connectionAttempted());
+}
+
+void TestCommandLine::passwordFromStandardInput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("reason");
+
+    const QString s = QStringLiteral("127.0.0.1");
+    const QString n = QStringLiteral("alice@orvane.test");
+    QTest::newRow("-a, nothing on stdin") << QStringList{"-a", s, n, "-", "useragent"} << QByteArray()
+                                          << QStringLiteral("no password line on standard input");
+    QTest::newRow("-a, empty line") << QStringList{"-a", s, n, "-", "useragent"} << QByteArray("\nSesame-7fq2\n")
+                                    << QStringLiteral("the password line on standard input is empty");
+    QTest::newRow("-r, line too long") << QStringList{"-r", s, n, "-", "", "viewer"} << QByteArray(300, 'x')
+                                       << QStringLiteral("the password line on standard input is too long");
+    QTest::newRow("-p, second line missing") << QStringList{"-p", s, n, "-", "-", "viewer"}
+                                             << QByteArray("Sesame-7fq2\n")
+                                             << QStringLiteral("no password line on standard input");
+}
+
+// A password of "-" is the next line of standard input; a line that is not
+// there or is empty fails before any connection, and says why.
+void TestCommandLine::passwordFromStandardInput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, reason);
+    const ToolRun run = ToolRun::run(args, environment(), input);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 255);
+    QCOMPARE(run.lines(), (QStringList{QStringLiteral("Failed to read the password: ") + reason,
+                                       QStringLiteral("FAILED")}));
     QVERIFY(!connectionAttempted());
 }
 

@@ -141,7 +141,9 @@ private slots:
         // The camera accepts the binding's subscription; its "useragent"
         // presence then reaches the account as a contact's.
         CamSimProcess cam;
-        QVERIFY(cam.start(m_stack, QStringLiteral("111111"), k_camPassword));
+        // The window lets the account bind the camera, as its pairing button would.
+        QVERIFY(cam.start(m_stack, QStringLiteral("111111"), k_camPassword,
+                          {QStringLiteral("--pairing-window"), QStringLiteral("60")}));
         QVERIFY2(cam.waitOnline(), qPrintable(cam.output()));
         OxaClient client;
         QSignalSpy presence(&client, &OxaClient::OnPresenceChanged);

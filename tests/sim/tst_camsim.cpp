@@ -101,6 +101,25 @@ private slots:
         QCOMPARE(again.number(QStringLiteral("status"), QStringLiteral("freq")), 60);
     }
 
+    // The state holds the FTP password and the Weibo token: only its user
+    // may read it, also when it was readable before.
+    void stateFileIsPrivate()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("state.json"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("{\"ftp\": {\"ftp_passwd\": \"s3cret\"}}");
+        old.close();
+        QVERIFY(old.setPermissions(old.permissions() | QFile::ReadOther | QFile::ReadGroup));
+        CameraState state;
+        QVERIFY(state.load(path, nullptr));
+        QCOMPARE(state.list(QStringLiteral("owners")), QJsonArray());   // nobody is bound by default
+        state.set(QStringLiteral("weibo"), QStringLiteral("token"), QStringLiteral("tok-1"));
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+    }
+
     void badStateFileIsRefused()
     {
         QTemporaryDir dir;

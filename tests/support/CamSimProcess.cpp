@@ -24,11 +24,19 @@ QString CamSimProcess::program()
 bool CamSimProcess::start(const ServiceStack &stack, const QString &user, const QString &password,
                           const QStringList &extraArguments)
 {
+    // The password goes in a file only this user may read, not on the
+    // command line.
+    QFile passwordFile(passwordPath());
+    if (!passwordFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !passwordFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+        || passwordFile.write(password.toUtf8() + '\n') < 0)
+        return false;
+    passwordFile.close();
     m_process.setProcessEnvironment(stack.processEnvironment());
     m_process.start(program(), QStringList{QStringLiteral("--server"), QStringLiteral("127.0.0.1"),
                                            QStringLiteral("--port"), QString::number(stack.xmppPort()),
                                            QStringLiteral("--jid"), user + QLatin1Char('@') + stack.domain(),
-                                           QStringLiteral("--password"), password,
+                                           QStringLiteral("--password-file"), passwordPath(),
                                            QStringLiteral("--ca"), stack.caFile(),
                                            QStringLiteral("--state"), statePath(),
                                            QStringLiteral("--log"), logPath()}

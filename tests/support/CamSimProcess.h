@@ -31,6 +31,7 @@ public:
     qint64 pid() const { return m_process.processId(); }
 
     QString statePath() const { return m_dir.path() + QStringLiteral("/state.json"); }
+    QString passwordPath() const { return m_dir.path() + QStringLiteral("/password"); }
     QString logPath() const { return m_dir.path() + QStringLiteral("/commands.jsonl"); }
     // The command log so far, one object per command.
     QVector<QJsonObject> commands() const;

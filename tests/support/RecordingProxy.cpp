@@ -37,7 +37,10 @@ void RecordingProxy::onNewConnection()
             pending->clear();
         });
         connect(upstream, &QTcpSocket::readyRead, client,
-                [client, upstream] { client->write(upstream->readAll()); });
+                [this, client, upstream] {
+                    const QByteArray data = upstream->readAll();
+                    client->write(m_serverFilter ? m_serverFilter(data) : data);
+                });
         connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
         connect(client, &QTcpSocket::disconnected, client, [client, upstream] {
             upstream->disconnectFromHost();

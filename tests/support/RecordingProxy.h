@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTcpServer>
 
+#include <functional>
+
 class QTcpSocket;
 
 // A TCP relay on 127.0.0.1 that forwards every connection to a target port
@@ -17,6 +19,9 @@ public:
     explicit RecordingProxy(quint16 targetPort, QObject *parent = nullptr);
 
     bool listen();
+    // Rewrites what the server sends before the client gets it (e.g. a
+    // relay that strips an offer); applied to each chunk as it arrives.
+    void setServerFilter(std::function<QByteArray(const QByteArray &)> filter) { m_serverFilter = std::move(filter); }
     quint16 port() const { return m_server.serverPort(); }
 
     // Everything the clients sent, all connections in order of arrival.
@@ -28,6 +33,7 @@ private:
 
     QTcpServer m_server;
     quint16 m_targetPort;
+    std::function<QByteArray(const QByteArray &)> m_serverFilter;
     QByteArray m_clientBytes;
     int m_connections = 0;
 };

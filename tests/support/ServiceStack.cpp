@@ -27,10 +27,12 @@ QString ServiceStack::script()
     return QStringLiteral(ORVANE_SOURCE_DIR "/sim/stack");
 }
 
-bool ServiceStack::run(const QStringList &args, QString *out)
+bool ServiceStack::run(const QStringList &args, QString *out, const QByteArray &input)
 {
     QProcess p;
     p.start(QStringLiteral("bash"), QStringList{script()} + args);
+    p.write(input);
+    p.closeWriteChannel();
     if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
@@ -90,7 +92,8 @@ void ServiceStack::stop()
 
 bool ServiceStack::addUser(const QString &user, const QString &password)
 {
-    return run({QStringLiteral("adduser"), m_tmp.path(), user, password});
+    // On standard input: a password on a command line is readable by all.
+    return run({QStringLiteral("adduser"), m_tmp.path(), user}, nullptr, password.toUtf8() + '\n');
 }
 
 QString ServiceStack::value(const QString &name) const

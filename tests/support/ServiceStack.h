@@ -59,7 +59,7 @@ public:
     static QString script();
 
 private:
-    bool run(const QStringList &args, QString *out = nullptr);
+    bool run(const QStringList &args, QString *out = nullptr, const QByteArray &input = QByteArray());
 
     Options m_options;
     QTemporaryDir m_tmp;

@@ -9,8 +9,9 @@ G_BEGIN_DECLS
 #define INBANDREG_DEFAULT_PORT 5222
 
 /* Upper bound of each blocking step (connect with TLS set-up,
- * authentication, wait for the reply), in milliseconds. A server that
- * accepts the connection and then stays silent ends the step as failed. */
+ * authentication, wait for the reply), in milliseconds, in total: a server
+ * that stays silent and one that keeps sending both end the step as failed
+ * when it has passed. */
 #define INBANDREG_STEP_TIMEOUT_MS 20000
 
 /* The TCP port: ORVANE_XMPP_PORT when it holds a number 1..65535,

@@ -152,22 +152,27 @@ static LmHandlerResult parley_reply_cb(LmMessageHandler *handler, LmConnection *
 
 static gboolean parley_timeout_cb(gpointer data)
 {
-    gboolean *timed_out = data;
-    *timed_out = TRUE;
+    (void) data;
+    /* Only wakes the poll; parley_wait() reads the clock. */
     return G_SOURCE_REMOVE;
 }
 
 /* Iterates the private context until done(pc) holds, the connection has
- * closed or the step time-out has passed. */
+ * closed or the step time-out has passed. The time-out is a total: the
+ * clock is read after every iteration, also while data keeps arriving. */
 static ParleyWaitResult parley_wait(ParleyConnection *pc, ParleyCondition done)
 {
-    gboolean timed_out = FALSE;
+    const gint64 deadline = g_get_monotonic_time() + (gint64) INBANDREG_STEP_TIMEOUT_MS * 1000;
     GSource *timer = g_timeout_source_new(INBANDREG_STEP_TIMEOUT_MS);
-    g_source_set_callback(timer, parley_timeout_cb, &timed_out, NULL);
+    g_source_set_callback(timer, parley_timeout_cb, NULL, NULL);
+    g_source_set_priority(timer, G_PRIORITY_HIGH);
     g_source_attach(timer, pc->context);
 
-    while (!done(pc) && !pc->disconnected && !timed_out)
+    gboolean timed_out = FALSE;
+    while (!done(pc) && !pc->disconnected && !timed_out) {
         g_main_context_iteration(pc->context, TRUE);
+        timed_out = g_get_monotonic_time() >= deadline;
+    }
 
     g_source_destroy(timer);
     g_source_unref(timer);
@@ -359,9 +364,17 @@ static gboolean parley_connection_open_stream(ParleyConnection *pc, GError **err
         parley_set_wait_error(pc, result, "the stream set-up", error);
         return FALSE;
     }
-    if (!pc->use_ssl && pc->starttls_offered)
-        return parley_connection_start_tls(pc, error);
-    return TRUE;
+    if (pc->use_ssl)
+        return TRUE;
+    /* Every operation sends a password: without TLS it would cross in the
+     * clear, to the server or to whoever stripped the offer on the way. */
+    if (!pc->starttls_offered) {
+        g_set_error(error, PARLEY_CONNECTION_ERROR, PARLEY_CONNECTION_ERROR_TLS,
+                    "%s port %u does not offer STARTTLS, refusing to send credentials in the clear",
+                    pc->server, pc->port);
+        return FALSE;
+    }
+    return parley_connection_start_tls(pc, error);
 }
 
 gboolean parley_connection_open(ParleyConnection *pc, GError **error)

@@ -13,11 +13,11 @@ G_BEGIN_DECLS
  * INBANDREG_STEP_TIMEOUT_MS passed, so that the step blocks like a
  * synchronous call but can neither hang nor abort the process.
  *
- * TLS: when the server offers STARTTLS, opening negotiates it before the
- * call returns and verifies the server's certificate against the system's
- * authorities and ORVANE_CA_FILE and against the stream's domain; a
- * certificate that fails either check fails the open and nothing more is
- * sent. Owned by one thread. */
+ * TLS: opening negotiates STARTTLS before the call returns and verifies
+ * the server's certificate against the system's authorities and
+ * ORVANE_CA_FILE and against the stream's domain; a server that offers no
+ * STARTTLS, or a certificate that fails either check, fails the open and
+ * nothing more is sent. Owned by one thread. */
 typedef struct ParleyConnection ParleyConnection;
 
 #define PARLEY_CONNECTION_ERROR (parley_connection_error_quark())

@@ -69,10 +69,12 @@ gboolean parley_register_account(ParleyAccount *account, const gchar *newpwd)
             account->server, jid->full, (int) account->port, account->use_ssl ? 1 : 0);
 
     GError *error = NULL;
+    gboolean succeeded = FALSE;
     if (!parley_connection_open(pc, &error)) {
-        /* The steps below then fail in turn and say so. */
+        /* Nothing is sent on a connection that is not secured. */
         g_print("Failed to open: %s\n", error->message);
         g_clear_error(&error);
+        goto done;
     }
 
     if (newpwd != NULL
@@ -93,7 +95,6 @@ gboolean parley_register_account(ParleyAccount *account, const gchar *newpwd)
         g_clear_error(&error);
     }
 
-    gboolean succeeded = FALSE;
     if (reply != NULL && lm_message_get_sub_type(reply) == LM_MESSAGE_SUB_TYPE_RESULT) {
         g_print("Succeeded in register account '%s@%s'\n", username, account->server);
         if (newpwd != NULL)
@@ -108,8 +109,9 @@ gboolean parley_register_account(ParleyAccount *account, const gchar *newpwd)
 
     if (reply != NULL)
         lm_message_unref(reply);
-    parley_connection_free(pc);
     lm_message_unref(request);
+done:
+    parley_connection_free(pc);
     g_free(username);
     parley_jid_unref(jid);
     return succeeded;
