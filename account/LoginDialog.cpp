@@ -266,13 +266,13 @@ void LoginDialog::showEvent(QShowEvent *event)
 
 void LoginDialog::tellDamagedStore()
 {
-    if (m_damageTold || m_store->damagedFile().isEmpty() || !m_msgDlg || !isVisible())
+    if (m_damageTold || m_damagedFile.isEmpty() || !m_msgDlg || !isVisible())
         return;
     m_damageTold = true;
-    m_msgDlg->showMessage(tr("Account Store"),
-                          tr("The remembered accounts could not be read. The file was kept as:\n%1")
-                              .arg(QDir::toNativeSeparators(m_store->damagedFile())),
-                          true, true);
+    tell(tr("Account Store"),
+         tr("The remembered accounts could not be read. The file was kept as:\n%1")
+             .arg(QDir::toNativeSeparators(m_damagedFile)),
+         true);
 }
 
 void LoginDialog::fill_lists()
@@ -280,6 +280,8 @@ void LoginDialog::fill_lists()
     m_weiboList->clear();
     m_dropList->clear();
     m_store->load();
+    if (!m_store->damagedFile().isEmpty())
+        m_damagedFile = m_store->damagedFile();
     if (m_store->lastKind() == QLatin1String("sina_account"))
         QTimer::singleShot(0, this, &LoginDialog::on_weiboLoginButton_clicked);
     const QStringList names = m_store->accounts();
@@ -421,19 +423,26 @@ void LoginDialog::on_error(ERROR_TYPE_CODE code)
     const bool weibo = m_loginName.contains(QLatin1String("sina_"));
     switch (code) {
     case ERROR_SOCKET:
-        m_msgDlg->showMessage(tr("Login Error"), tr("Can't connect to server: invalid name or server not reachable."));
+        tell(tr("Login Error"), tr("Can't connect to server: invalid name or server not reachable."));
         break;
     case ERROR_NOT_AUTHORIZED:
         if (weibo) {
             m_client->registerAccount(m_server, m_loginName, m_loginPassword, QString());
             return;
         }
-        m_msgDlg->showMessage(tr("Login Error"), tr("Invalid username or password."));
+        tell(tr("Login Error"), tr("Invalid username or password."));
         break;
     default:
-        m_msgDlg->showMessage(tr("Login Error"), tr("Internal error."));
+        tell(tr("Login Error"), tr("Internal error."));
         break;
     }
+}
+
+void LoginDialog::tell(const QString &title, const QString &text, bool warning)
+{
+    // Warnings carry a path: wrapped anywhere, it stays inside the panel.
+    if (m_msgDlg)
+        m_msgDlg->showMessage(title, text, warning, warning);
 }
 
 void LoginDialog::on_timer_timeout()
@@ -540,7 +549,7 @@ void LoginDialog::on_reset_password_clicked()
 {
     // Finding the camera needs LAN discovery, which the viewer does not
     // have yet: no camera is ever found on the local network.
-    m_msgDlg->showMessage(tr("Reset Password"), tr("Cannot found this camera in local network area."));
+    tell(tr("Reset Password"), tr("Cannot found this camera in local network area."));
 }
 
 void LoginDialog::on_weiboLoginButton_clicked()

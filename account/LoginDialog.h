@@ -99,6 +99,8 @@ private:
     void onSecretStoreUnavailable();
     void setPending(bool pending);
     void tellDamagedStore();
+    // Shows a message through the main window's panel.
+    void tell(const QString &title, const QString &text, bool warning = false);
 
     OxaClient *m_client = nullptr;            // not owned
     QPointer<MessageDialog> m_msgDlg;         // not owned, the main window's
@@ -147,5 +149,7 @@ private:
     QString m_awaitedName;
     bool m_tickWhenFound = false;
     bool m_secretNoteShown = false;
+    // A file of remembered accounts that could not be read, told once.
+    QString m_damagedFile;
     bool m_damageTold = false;
 };

@@ -93,6 +93,7 @@ bool accountsCache::load()
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_blocked = true;
+        m_damaged = m_path;
         return false;
     }
     const QByteArray content = file.readAll();
@@ -107,6 +108,7 @@ bool accountsCache::load()
         QFile::remove(aside);
         if (!QFile::rename(m_path, aside)) {
             m_blocked = true;
+            m_damaged = m_path;
             return false;
         }
         m_damaged = aside;

@@ -54,7 +54,9 @@ public:
     bool load();
     // Writes the document; false when nothing was written.
     bool save();
-    // Where a damaged file was set aside by the last load, or empty.
+    // Where the last load left a file it could not read: the damaged file
+    // set aside, or the file itself when it could neither be read nor set
+    // aside (the store then never writes it). Empty after a good load.
     QString damagedFile() const { return m_damaged; }
 
     // Service accounts. Directories are native paths ending in a separator.

@@ -243,6 +243,8 @@ void TestAccountStore::corruptFileKeptAside()
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("accounts.xml.bad")));
     QDir(path() + QStringLiteral(".bad")).mkdir(QStringLiteral("x"));
     accountsCache *other = holder();
+    QVERIFY(!other->load());
+    QCOMPARE(other->damagedFile(), path());
     other->addAccount(QStringLiteral("777777"), QString(), QStringLiteral("/d/"), QStringLiteral("/s/"));
     QCOMPARE(readFile(path()), damaged);
 }

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -87,6 +88,8 @@ private slots:
     void silentServerTimesOut();
     void dropDownFiltersAndRemoves();
     void keysAndForgetPassword();
+    void damagedStoreIsTold();
+    void secretStoreNote();
 
 private:
     void writeAccounts(const QStringList &names);
@@ -325,6 +328,39 @@ void TestLoginDialog::keysAndForgetPassword()
     QVERIFY(viewer.dialog()->isPending());
     QTRY_VERIFY_WITH_TIMEOUT(viewer.panel()->isVisible(), 15000);
     QCOMPARE(viewer.message(), QStringLiteral("Invalid username or password."));
+}
+
+void TestLoginDialog::damagedStoreIsTold()
+{
+    QFile file(accountsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<accounts><account><bareJid>1234");
+    file.close();
+    Viewer viewer;
+    QVERIFY(viewer.ready());
+    QTRY_VERIFY(viewer.panel()->isVisible());
+    QVERIFY2(viewer.message().contains(QDir::toNativeSeparators(accountsFile() + QStringLiteral(".bad"))),
+             qPrintable(viewer.message()));
+    QVERIFY(viewer.name()->text().isEmpty());
+    QCOMPARE(readFile(accountsFile() + QStringLiteral(".bad")), QByteArray("<accounts><account><bareJid>1234"));
+}
+
+void TestLoginDialog::secretStoreNote()
+{
+    // Run twice: with the keyring, and as tst_logindialog_nokeyring without.
+    const bool keyring = qEnvironmentVariableIsEmpty("ORVANE_TEST_NO_KEYRING");
+    Viewer viewer;
+    QVERIFY(viewer.ready());
+    auto *note = viewer.dialog()->findChild<QLabel *>(QStringLiteral("secretNote"));
+    if (keyring) {
+        QTest::qWait(300);   // the store's answer to the probe has come by now
+        QVERIFY(!note->isVisible());
+        QVERIFY(viewer.save()->toolTip().isEmpty());
+    } else {
+        QTRY_VERIFY(note->isVisible());
+        QVERIFY(!note->text().isEmpty());
+        QCOMPARE(viewer.save()->toolTip(), note->text());
+    }
 }
 
 QTEST_MAIN(TestLoginDialog)
