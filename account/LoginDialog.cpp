@@ -201,6 +201,8 @@ void LoginDialog::buildPages()
     m_dropList->setMouseTracking(true);
     m_dropList->setFocusPolicy(Qt::NoFocus);
     m_dropList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_dropList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_dropList->setUniformItemSizes(true);
     m_dropList->hide();
     m_rowMenu = new QMenu(this);
     m_rowMenu->setObjectName(QStringLiteral("rowMenu"));
@@ -499,7 +501,7 @@ void LoginDialog::showDropList(const QStringList &names)
     m_dropList->clear();
     for (const QString &name : names) {
         auto *item = new QListWidgetItem(name, m_dropList);
-        item->setSizeHint(QSize(m_account->width(), k_rowHeight));
+        item->setSizeHint(QSize(0, k_rowHeight));
     }
     const int rows = names.size();
     const int height = rows >= 7 ? 140 : k_rowHeight * rows + 3;
