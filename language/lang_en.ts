@@ -32,116 +32,116 @@
 <context>
     <name>LoginDialog</name>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="229"/>
+        <location filename="../account/LoginDialog.cpp" line="233"/>
         <source>Welcome</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="230"/>
+        <location filename="../account/LoginDialog.cpp" line="234"/>
         <source>Login With Camera ID</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="231"/>
+        <location filename="../account/LoginDialog.cpp" line="235"/>
         <source>Camera ID:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="232"/>
+        <location filename="../account/LoginDialog.cpp" line="236"/>
         <source>Password:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="233"/>
+        <location filename="../account/LoginDialog.cpp" line="237"/>
         <source>Save Account</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="234"/>
+        <location filename="../account/LoginDialog.cpp" line="238"/>
         <source>Login</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="235"/>
+        <location filename="../account/LoginDialog.cpp" line="239"/>
         <source>Forget password</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="236"/>
+        <location filename="../account/LoginDialog.cpp" line="240"/>
         <source>Login with microblog account</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="237"/>
-        <location filename="../account/LoginDialog.cpp" line="238"/>
+        <location filename="../account/LoginDialog.cpp" line="241"/>
+        <location filename="../account/LoginDialog.cpp" line="242"/>
         <source>Back</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="239"/>
+        <location filename="../account/LoginDialog.cpp" line="243"/>
         <source>new account</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="240"/>
+        <location filename="../account/LoginDialog.cpp" line="244"/>
         <source>Registering....</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="241"/>
+        <location filename="../account/LoginDialog.cpp" line="245"/>
         <source>Signing in with a microblog account is not available yet.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="242"/>
+        <location filename="../account/LoginDialog.cpp" line="246"/>
         <source>Remove ID</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="244"/>
+        <location filename="../account/LoginDialog.cpp" line="248"/>
         <source>Passwords cannot be remembered: this desktop offers no secret store.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="270"/>
+        <location filename="../account/LoginDialog.cpp" line="274"/>
         <source>Account Store</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="271"/>
+        <location filename="../account/LoginDialog.cpp" line="275"/>
         <source>The remembered accounts could not be read. The file was kept as:
 %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="422"/>
-        <location filename="../account/LoginDialog.cpp" line="429"/>
-        <location filename="../account/LoginDialog.cpp" line="432"/>
+        <location filename="../account/LoginDialog.cpp" line="428"/>
+        <location filename="../account/LoginDialog.cpp" line="435"/>
+        <location filename="../account/LoginDialog.cpp" line="438"/>
         <source>Login Error</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="422"/>
+        <location filename="../account/LoginDialog.cpp" line="428"/>
         <source>Can&apos;t connect to server: invalid name or server not reachable.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="429"/>
+        <location filename="../account/LoginDialog.cpp" line="435"/>
         <source>Invalid username or password.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="432"/>
+        <location filename="../account/LoginDialog.cpp" line="438"/>
         <source>Internal error.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="541"/>
+        <location filename="../account/LoginDialog.cpp" line="554"/>
         <source>Reset Password</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../account/LoginDialog.cpp" line="541"/>
+        <location filename="../account/LoginDialog.cpp" line="554"/>
         <source>Cannot found this camera in local network area.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -149,33 +149,47 @@
 <context>
     <name>Main_Window</name>
     <message>
-        <location filename="../shell/Main_Window.cpp" line="63"/>
+        <location filename="../shell/Main_Window.cpp" line="64"/>
         <source>Log out</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../shell/Main_Window.cpp" line="66"/>
+        <location filename="../shell/Main_Window.cpp" line="67"/>
         <source>Welcome</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../shell/Main_Window.cpp" line="128"/>
+        <location filename="../shell/Main_Window.cpp" line="129"/>
+        <location filename="../shell/Main_Window.cpp" line="144"/>
         <source>Signed in as %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <location filename="../shell/Main_Window.cpp" line="140"/>
+        <source>Connection lost; reconnecting in %n s</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
     <message>
-        <location filename="../shell/Main_Window.cpp" line="146"/>
-        <location filename="../shell/Main_Window.cpp" line="158"/>
+        <location filename="../shell/Main_Window.cpp" line="142"/>
+        <source>Reconnecting...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="160"/>
+        <location filename="../shell/Main_Window.cpp" line="172"/>
         <source>Camera %1 is online</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../shell/Main_Window.cpp" line="149"/>
+        <location filename="../shell/Main_Window.cpp" line="163"/>
         <source>Camera %1 is offline</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../shell/Main_Window.cpp" line="159"/>
+        <location filename="../shell/Main_Window.cpp" line="173"/>
         <source>Model: %1  Firmware: %2</source>
         <translation type="unfinished"></translation>
     </message>

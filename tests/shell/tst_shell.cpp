@@ -131,43 +131,38 @@ void TestShell::logoutRebuildsMainWindow()
 
 void TestShell::logoutDuringServerQuery()
 {
-    // A query server that holds its reply until told.
-    QTcpServer query;
-    QVERIFY(query.listen(QHostAddress::LocalHost));
-    QList<QTcpSocket *> held;
-    connect(&query, &QTcpServer::newConnection, this, [&] {
-        while (QTcpSocket *socket = query.nextPendingConnection())
-            held << socket;
-    });
-    qputenv("ORVANE_QUERY_URL", QStringLiteral("http://127.0.0.1:%1/query").arg(query.serverPort()).toUtf8());
-    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
-    qputenv("ORVANE_XMPP_PORT", "9");
-
     BackgroundFrame frame;
     frame.resize(722, 517);
     frame.show();
     QPointer<Main_Window> old = frame.mainWindow();
     QTRY_VERIFY(old->loginDialog()->isVisible());
 
-    // While the query waits, the window logs out and is torn down; then
-    // the reply arrives.
-    bool released = false;
-    QTimer::singleShot(100, this, [&] {
-        QVERIFY(!held.isEmpty());
-        emit old->view_logout();
+    // A query server that holds its reply; the window logs out as soon as
+    // the query reaches it.
+    QTcpServer query;
+    QVERIFY(query.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    connect(&query, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *socket = query.nextPendingConnection())
+            held << socket;
+        if (old)
+            emit old->view_logout();
     });
-    QTimer::singleShot(400, this, [&] {
-        QVERIFY(old.isNull());
-        for (QTcpSocket *socket : qAsConst(held)) {
-            socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
-                          "<server>127.0.0.1</server><domain>orvane.test</domain><update>0</update>");
-            socket->disconnectFromHost();
-        }
-        released = true;
-    });
+    qputenv("ORVANE_QUERY_URL", QStringLiteral("http://127.0.0.1:%1/query").arg(query.serverPort()).toUtf8());
+    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
+    qputenv("ORVANE_XMPP_PORT", "9");
+
     old->loginDialog()->loginAs(QStringLiteral("123456"), QStringLiteral("pw"));
-    QTRY_VERIFY(released);
+    QTRY_VERIFY(!held.isEmpty());
+    // Torn down while the query still waits; then the reply comes.
     QTRY_VERIFY(old.isNull());
+    for (QTcpSocket *socket : qAsConst(held)) {
+        socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+                      "<server>127.0.0.1</server><domain>orvane.test</domain><update>0</update>");
+        socket->disconnectFromHost();
+    }
+    for (QTcpSocket *socket : qAsConst(held))
+        QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
     QVERIFY(frame.mainWindow());
     QTRY_VERIFY(frame.mainWindow()->loginDialog()->isVisible());
     qDeleteAll(held);
