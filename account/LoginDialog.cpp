@@ -82,6 +82,14 @@ LoginDialog::LoginDialog(OxaClient *client, MessageDialog *msgDlg, QWidget *pare
     hide();
 }
 
+LoginDialog::~LoginDialog()
+{
+    // The base class hides the dialog, and the name field then loses the
+    // focus and signals editingFinished() to what is no longer a LoginDialog.
+    for (QObject *source : std::initializer_list<QObject *>{m_account, m_password, m_dropList, m_completer})
+        disconnect(source, nullptr, this, nullptr);
+}
+
 void LoginDialog::buildPages()
 {
     m_title = new Title(this);

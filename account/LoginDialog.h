@@ -42,6 +42,7 @@ public:
     // The store is owned; without one the dialog keeps its own over
     // accounts.xml in the data root.
     LoginDialog(OxaClient *client, MessageDialog *msgDlg, QWidget *parent, accountsCache *store = nullptr);
+    ~LoginDialog() override;
 
     // The login timer's period, 30000 ms; tests shorten it.
     void setLoginTimeout(int milliseconds) { m_loginTimer.setInterval(milliseconds); }
