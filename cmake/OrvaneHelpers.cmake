@@ -1,8 +1,9 @@
 # orvane_add_test(<name> LABEL <subsystem> SOURCES <files...> LIBS <targets...>
-#                 [TIMEOUT <seconds>] [DATA])
-# One Qt Test executable run by CTest under its subsystem's label.
+#                 [TIMEOUT <seconds>] [RUNNER <program>] [DATA])
+# One Qt Test executable run by CTest under its subsystem's label; RUNNER
+# starts it (e.g. tests/support/with-keyring for a private secret store).
 function(orvane_add_test name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT;RUNNER" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "orvane_add_test(${name}) needs a LABEL")
   endif()
@@ -17,7 +18,11 @@ function(orvane_add_test name)
     ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVANE_BIN_DIR="${ORVANE_BIN_DIR}"
     ORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_RUNNER)
+    add_test(NAME ${name} COMMAND ${T_RUNNER} $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

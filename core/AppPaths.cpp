@@ -14,6 +14,11 @@ QString applicationDir()
 
 QString dataRoot()
 {
+    const QString configured = qEnvironmentVariable("ORVANE_DATA_DIR");
+    if (!configured.isEmpty()) {
+        QDir().mkpath(configured);
+        return configured;
+    }
     const QString app = applicationDir();
     const QFileInfo info(app);
     if (info.isDir() && info.isWritable())
@@ -31,6 +36,28 @@ QString program(const QString &name)
 QString translationPath(const QString &baseName)
 {
     return QStringLiteral("%1/%2/%3").arg(applicationDir(), QStringLiteral("language"), baseName);
+}
+
+QString nativeDir(const QString &path)
+{
+    if (path.isEmpty())
+        return path;
+    QString form = path;
+    form.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    form = QDir::cleanPath(form);
+    if (!form.endsWith(QLatin1Char('/')))
+        form += QLatin1Char('/');
+    return QDir::toNativeSeparators(form);
+}
+
+QString defaultDownloadDir()
+{
+    return nativeDir(QStringLiteral("%1/download/").arg(dataRoot()));
+}
+
+QString defaultSnapshotDir()
+{
+    return nativeDir(QStringLiteral("%1/snapshot/").arg(dataRoot()));
 }
 
 } // namespace AppPaths

@@ -16,7 +16,8 @@
 //   ORVANE_XMPP_PORT        XMPP client port (5222)
 //   ORVANE_CA_FILE          PEM file of CA certificates added to the system's
 //                           (never replacing them) for the XMPP stream and the query
-//   ORVANE_DEMO_ACCOUNT     with ORVANE_DEMO_PASSWORD: sign in at start (demo)
+//   ORVANE_DEMO_ACCOUNT     with ORVANE_DEMO_PASSWORD: filled into the login
+//                           dialog at start, which then signs in (demo)
 namespace ServiceConfig {
 
 QString queryUrl();

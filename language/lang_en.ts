@@ -4,97 +4,206 @@
 <context>
     <name>BCP</name>
     <message>
-        <location filename="../bcp/BCP.cpp" line="137"/>
+        <location filename="../bcp/BCP.cpp" line="146"/>
         <source>From=&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../bcp/BCP.cpp" line="138"/>
+        <location filename="../bcp/BCP.cpp" line="147"/>
         <source>type=%1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../bcp/BCP.cpp" line="139"/>
+        <location filename="../bcp/BCP.cpp" line="148"/>
         <source>id=&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../bcp/BCP.cpp" line="140"/>
+        <location filename="../bcp/BCP.cpp" line="149"/>
         <source>to=&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../bcp/BCP.cpp" line="141"/>
+        <location filename="../bcp/BCP.cpp" line="150"/>
         <source>Subject:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LoginDialog</name>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="233"/>
+        <source>Welcome</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="234"/>
+        <source>Login With Camera ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="235"/>
+        <source>Camera ID:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="236"/>
+        <source>Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="237"/>
+        <source>Save Account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="238"/>
+        <source>Login</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="239"/>
+        <source>Forget password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="240"/>
+        <source>Login with microblog account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="241"/>
+        <location filename="../account/LoginDialog.cpp" line="242"/>
+        <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="243"/>
+        <source>new account</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="244"/>
+        <source>Registering....</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="245"/>
+        <source>Signing in with a microblog account is not available yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="246"/>
+        <source>Remove ID</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="248"/>
+        <source>Passwords cannot be remembered: this desktop offers no secret store.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="274"/>
+        <source>Account Store</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="275"/>
+        <source>The remembered accounts could not be read. The file was kept as:
+%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="428"/>
+        <location filename="../account/LoginDialog.cpp" line="435"/>
+        <location filename="../account/LoginDialog.cpp" line="438"/>
+        <source>Login Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="428"/>
+        <source>Can&apos;t connect to server: invalid name or server not reachable.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="435"/>
+        <source>Invalid username or password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="438"/>
+        <source>Internal error.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="554"/>
+        <source>Reset Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../account/LoginDialog.cpp" line="554"/>
+        <source>Cannot found this camera in local network area.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>Main_Window</name>
     <message>
-        <location filename="../shell/Main_Window.cpp" line="88"/>
-        <source>Camera ID:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="89"/>
-        <source>Password:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="90"/>
-        <source>Login</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="91"/>
+        <location filename="../shell/Main_Window.cpp" line="64"/>
         <source>Log out</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../shell/Main_Window.cpp" line="93"/>
+        <location filename="../shell/Main_Window.cpp" line="67"/>
         <source>Welcome</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../shell/Main_Window.cpp" line="136"/>
-        <source>Connecting...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="143"/>
+        <location filename="../shell/Main_Window.cpp" line="129"/>
+        <location filename="../shell/Main_Window.cpp" line="144"/>
         <source>Signed in as %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <location filename="../shell/Main_Window.cpp" line="140"/>
+        <source>Connection lost; reconnecting in %n s</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
     <message>
-        <location filename="../shell/Main_Window.cpp" line="156"/>
-        <source>Can&apos;t connect to server: invalid name or server not reachable.</source>
+        <location filename="../shell/Main_Window.cpp" line="142"/>
+        <source>Reconnecting...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../shell/Main_Window.cpp" line="159"/>
-        <source>Invalid username or password.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="162"/>
-        <source>Internal error.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="179"/>
-        <location filename="../shell/Main_Window.cpp" line="191"/>
+        <location filename="../shell/Main_Window.cpp" line="160"/>
+        <location filename="../shell/Main_Window.cpp" line="172"/>
         <source>Camera %1 is online</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../shell/Main_Window.cpp" line="182"/>
+        <location filename="../shell/Main_Window.cpp" line="163"/>
         <source>Camera %1 is offline</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../shell/Main_Window.cpp" line="192"/>
+        <location filename="../shell/Main_Window.cpp" line="173"/>
         <source>Model: %1  Firmware: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MessageDialog</name>
+    <message>
+        <location filename="../ui/MessageDialog.cpp" line="73"/>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../ui/MessageDialog.cpp" line="74"/>
+        <source>Cancel</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -21,8 +21,13 @@ BackgroundFrame::~BackgroundFrame()
 void BackgroundFrame::init_frame()
 {
     if (m_mainWindow) {
+        // Deleted by the event loop, not under this timer's call. The loop
+        // may still be a nested one of the old window (a modal message, a
+        // network wait): those guard themselves and return at once.
         m_mainWindow->close();
-        delete m_mainWindow;
+        m_mainWindow->hide();
+        disconnect(m_mainWindow, nullptr, this, nullptr);
+        m_mainWindow->deleteLater();
         m_mainWindow = nullptr;
     }
     m_mainWindow = new Main_Window(this);

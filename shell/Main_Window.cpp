@@ -1,23 +1,26 @@
 #include "Main_Window.h"
 
 #include "Language.h"
+#include "LoginDialog.h"
+#include "MessageDialog.h"
 #include "OxaClient.h"
 #include "ServiceConfig.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QEvent>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QTimer>
-#include <QVBoxLayout>
+
+namespace {
+
+// The demo signs in once per process; after a log-out a person types.
+bool g_demoUsed = false;
+
+} // namespace
 
 Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
 {
@@ -25,12 +28,9 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     qApp->installTranslator(&m_translator);
 
     m_client = new OxaClient(this);
-    connect(m_client, &OxaClient::OnConnected, this, &Main_Window::onConnected);
-    connect(m_client, &OxaClient::OnError, this, &Main_Window::onError);
     connect(m_client, &OxaClient::OnConnectionStateChanged, this, &Main_Window::onConnectionStateChanged);
     connect(m_client, &OxaClient::OnPresenceChanged, this, &Main_Window::on_presenceChanged);
     connect(m_client, &OxaClient::OnDeviceStatusChanged, this, &Main_Window::on_status_changed);
-    connect(m_client, &OxaClient::OnMessageLog, this, &Main_Window::onMessageLog);
 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -40,40 +40,15 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     m_statusItem = m_scene->addSimpleText(QString());
     m_statusItem->setBrush(Qt::white);
 
-    m_panel = new QWidget(this);
-    m_panel->setAutoFillBackground(true);
-    auto *form = new QVBoxLayout(m_panel);
-    auto *row = new QHBoxLayout;
-    m_nameLabel = new QLabel(m_panel);
-    m_account = new QLineEdit(m_panel);
-    m_account->setObjectName(QStringLiteral("account_lineEdit"));
-    m_passwordLabel = new QLabel(m_panel);
-    m_password = new QLineEdit(m_panel);
-    m_password->setObjectName(QStringLiteral("password_lineEdit"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_loginButton = new QPushButton(m_panel);
-    m_loginButton->setObjectName(QStringLiteral("loginButton"));
-    m_logoutButton = new QPushButton(m_panel);
-    m_language = new QComboBox(m_panel);
-    m_language->addItems({QStringLiteral("English"), QStringLiteral("中文")});
-    m_language->setCurrentIndex(Language::currentBaseName() == QLatin1String("lang_zh_cn") ? 1 : 0);
-    row->addWidget(m_nameLabel);
-    row->addWidget(m_account);
-    row->addWidget(m_passwordLabel);
-    row->addWidget(m_password);
-    row->addWidget(m_loginButton);
-    row->addWidget(m_logoutButton);
-    row->addWidget(m_language);
-    form->addLayout(row);
-    m_log = new QPlainTextEdit(m_panel);
-    m_log->setReadOnly(true);
-    m_log->setMaximumBlockCount(500);
-    form->addWidget(m_log);
-
-    connect(m_loginButton, &QPushButton::clicked, this, &Main_Window::on_loginButton_clicked);
-    connect(m_password, &QLineEdit::returnPressed, this, &Main_Window::on_loginButton_clicked);
+    m_logoutButton = new QPushButton(this);
+    m_logoutButton->setObjectName(QStringLiteral("logoutButton"));
+    m_logoutButton->hide();
     connect(m_logoutButton, &QPushButton::clicked, this, &Main_Window::on_logout_slot);
-    connect(m_language, QOverload<int>::of(&QComboBox::activated), this, &Main_Window::on_language_setting);
+
+    // The message panel raises itself above the dialog when it shows.
+    m_msgDlg = new MessageDialog(this);
+    m_loginDialog = new LoginDialog(m_client, m_msgDlg, this);
+    connect(m_loginDialog, &QDialog::finished, this, &Main_Window::onLoginFinished);
 
     retranslate();
     QTimer::singleShot(0, this, &Main_Window::doLogin);
@@ -86,10 +61,8 @@ Main_Window::~Main_Window()
 
 void Main_Window::retranslate()
 {
-    m_nameLabel->setText(tr("Camera ID:"));
-    m_passwordLabel->setText(tr("Password:"));
-    m_loginButton->setText(tr("Login"));
     m_logoutButton->setText(tr("Log out"));
+    m_logoutButton->adjustSize();
     if (m_statusText.isEmpty())
         setStatus(tr("Welcome"));
 }
@@ -112,67 +85,63 @@ void Main_Window::resizeEvent(QResizeEvent *event)
     const QSize size = event->size();
     m_scene->setSceneRect(0, 0, size.width(), size.height());
     m_statusItem->setPos(16, 16);
-    m_panel->setGeometry(0, size.height() / 3, size.width(), size.height() - size.height() / 3);
+    m_logoutButton->move(size.width() - m_logoutButton->width() - 16, 12);
+    if (m_loginDialog->isVisible())
+        m_loginDialog->move((size.width() - m_loginDialog->width()) / 2,
+                            (size.height() - m_loginDialog->height()) / 2);
     emit view_resize(size.width(), size.height());
     QGraphicsView::resizeEvent(event);
 }
 
 void Main_Window::doLogin()
 {
-    // The demo sets a camera account to sign in to at once.
+    m_cameraOnline = false;
+    // The dialog hears the session only while it is in use.
+    connect(m_client, &OxaClient::OnConnected, m_loginDialog, &LoginDialog::on_connected, Qt::UniqueConnection);
+    connect(m_client, &OxaClient::OnError, m_loginDialog, &LoginDialog::on_error, Qt::UniqueConnection);
+    connect(m_client, &OxaClient::OnRegisterAccountFinished, m_loginDialog,
+            &LoginDialog::on_register_process_finished, Qt::UniqueConnection);
+    // Not exec(): a log-out may delete this window while the dialog is up.
+    m_loginDialog->open();
+
+    // The demo fills in its camera and presses Login, as a person would.
     const QString account = ServiceConfig::demoAccount();
-    if (account.isEmpty())
-        return;
-    m_account->setText(account);
-    m_password->setText(ServiceConfig::demoPassword());
-    on_loginButton_clicked();
-}
-
-void Main_Window::on_loginButton_clicked()
-{
-    if (m_account->text().isEmpty())
-        return;
-    m_loginButton->setEnabled(false);
-    m_lastError = -1;
-    setStatus(tr("Connecting..."));
-    const QString resource = QStringLiteral("viewer_%1").arg(QRandomGenerator::global()->bounded(1000000));
-    m_client->login(m_account->text(), m_password->text(), resource);
-}
-
-void Main_Window::onConnected()
-{
-    setStatus(tr("Signed in as %1").arg(m_client->jid()));
-    // A camera login: the camera is this very account, online as "useragent".
-    m_cameraJid = m_client->jid();
-}
-
-void Main_Window::onError(ERROR_TYPE_CODE code)
-{
-    m_loginButton->setEnabled(true);
-    if (int(code) == m_lastError)
-        return;
-    m_lastError = int(code);
-    switch (code) {
-    case ERROR_SOCKET:
-        setStatus(tr("Can't connect to server: invalid name or server not reachable."));
-        break;
-    case ERROR_NOT_AUTHORIZED:
-        setStatus(tr("Invalid username or password."));
-        break;
-    default:
-        setStatus(tr("Internal error."));
-        break;
+    if (!account.isEmpty() && !g_demoUsed) {
+        g_demoUsed = true;
+        m_loginDialog->loginAs(account, ServiceConfig::demoPassword());
     }
+}
+
+void Main_Window::onLoginFinished(int result)
+{
+    if (result != QDialog::Accepted)
+        return;
+    disconnect(m_client, nullptr, m_loginDialog, nullptr);
+    m_jid = m_client->jid();
+    m_password = m_client->password();
+    m_server = m_client->server();
+    // A camera login: the camera is this very account, online as "useragent".
+    static const QRegularExpression cameraId(QStringLiteral("^[0-9][0-9][0-9][0-9][0-9][0-9]"));
+    if (cameraId.match(m_jid).hasMatch())
+        m_cameraJid = m_jid;
+    m_downloadDir = m_loginDialog->downloadDir();
+    m_snapshotDir = m_loginDialog->snapshotDir();
+    setStatus(tr("Signed in as %1").arg(m_jid));
+    m_logoutButton->adjustSize();
+    m_logoutButton->move(width() - m_logoutButton->width() - 16, 12);
+    m_logoutButton->show();
 }
 
 void Main_Window::onConnectionStateChanged(ConnectionState state, int secondsUntilRetry)
 {
     // Only a lost session's way back is told here; a first sign-in speaks
-    // through onConnected() and onError().
+    // through the login dialog.
     if (state == ConnectionState::Reconnecting)
         setStatus(tr("Connection lost; reconnecting in %n s", nullptr, secondsUntilRetry));
     else if (state == ConnectionState::Connecting && m_connectionState == ConnectionState::Reconnecting)
         setStatus(tr("Reconnecting..."));
+    else if (state == ConnectionState::Online && m_connectionState != ConnectionState::Online && !m_jid.isEmpty())
+        setStatus(tr("Signed in as %1").arg(m_jid));
     m_connectionState = state;
 }
 
@@ -203,11 +172,6 @@ void Main_Window::on_status_changed(const QString &jid)
         setStatus(tr("Camera %1 is online").arg(jid.section(QLatin1Char('@'), 0, 0)) + QStringLiteral("\n")
                   + tr("Model: %1  Firmware: %2").arg(record->model, record->fw_version));
     }
-}
-
-void Main_Window::onMessageLog(MESSAGE_TYPE type, const QString &text)
-{
-    m_log->appendPlainText(QStringLiteral("[%1] %2").arg(int(type)).arg(text.trimmed()));
 }
 
 void Main_Window::on_logout_slot()

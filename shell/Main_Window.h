@@ -6,18 +6,16 @@
 #include <QGraphicsView>
 #include <QTranslator>
 
+class LoginDialog;
+class MessageDialog;
 class OxaClient;
-class QComboBox;
 class QGraphicsScene;
 class QGraphicsSimpleTextItem;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
-// The conductor of the viewer: owns the session, signs in, follows the
-// camera's presence and status. The login form here is a plain panel that
-// stands in for the full login dialog.
+// The conductor of the viewer: owns the session, the shared message panel
+// and the login dialog (with its account store); signs in through the dialog
+// and follows the camera's presence and status.
 class Main_Window : public QGraphicsView
 {
     Q_OBJECT
@@ -27,8 +25,13 @@ public:
     ~Main_Window() override;
 
     OxaClient *client() const { return m_client; }
+    LoginDialog *loginDialog() const { return m_loginDialog; }
+    MessageDialog *messageDialog() const { return m_msgDlg; }
     QString cameraJid() const { return m_cameraJid; }
     bool cameraOnline() const { return m_cameraOnline; }
+    // The signed-in account's folders, native paths ending in a separator.
+    QString downloadDir() const { return m_downloadDir; }
+    QString snapshotDir() const { return m_snapshotDir; }
 
 signals:
     void view_logout();
@@ -46,34 +49,30 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private slots:
-    void on_loginButton_clicked();
-    void onConnected();
-    void onError(ERROR_TYPE_CODE code);
+    void onLoginFinished(int result);
     void onConnectionStateChanged(ConnectionState state, int secondsUntilRetry);
-    void onMessageLog(MESSAGE_TYPE type, const QString &text);
 
 private:
     void retranslate();
     void setStatus(const QString &text);
 
     QTranslator m_translator;
-    OxaClient *m_client = nullptr;   // owned
+    OxaClient *m_client = nullptr;           // owned
+    MessageDialog *m_msgDlg = nullptr;       // owned, shared with the dialogs
+    LoginDialog *m_loginDialog = nullptr;    // owned
 
     QGraphicsScene *m_scene = nullptr;
     QGraphicsSimpleTextItem *m_statusItem = nullptr;
-    QWidget *m_panel = nullptr;
-    QLabel *m_nameLabel = nullptr;
-    QLabel *m_passwordLabel = nullptr;
-    QLineEdit *m_account = nullptr;
-    QLineEdit *m_password = nullptr;
-    QPushButton *m_loginButton = nullptr;
+    // Stands in for the navigation bar's "user" item until it exists.
     QPushButton *m_logoutButton = nullptr;
-    QComboBox *m_language = nullptr;
-    QPlainTextEdit *m_log = nullptr;
 
     QString m_statusText;
+    QString m_jid;
+    QString m_password;
+    QString m_server;
     QString m_cameraJid;
+    QString m_downloadDir;
+    QString m_snapshotDir;
     bool m_cameraOnline = false;
-    int m_lastError = -1;
     ConnectionState m_connectionState = ConnectionState::Offline;
 };

@@ -9,6 +9,11 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "LoginDialog.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +29,7 @@ private slots:
     void negativeIndexChangesNothing();
     void frameShape();
     void logoutRebuildsMainWindow();
+    void logoutDuringServerQuery();
 
 private:
     QTemporaryDir *m_workDir = nullptr;
@@ -37,6 +43,8 @@ void TestShell::init()
     m_workDir = new QTemporaryDir;
     QVERIFY(QDir::setCurrent(m_workDir->path()));
     qunsetenv("ORVANE_DEMO_ACCOUNT");
+    // accounts.xml and the default folders stay in the test's folder.
+    qputenv("ORVANE_DATA_DIR", m_workDir->path().toUtf8());
 }
 
 void TestShell::cleanup()
@@ -119,6 +127,45 @@ void TestShell::logoutRebuildsMainWindow()
     QTRY_VERIFY_WITH_TIMEOUT(old.isNull(), 2000);
     QVERIFY(frame.mainWindow());
     QCOMPARE(frame.mainWindow()->size(), QSize(722, 517));
+}
+
+void TestShell::logoutDuringServerQuery()
+{
+    BackgroundFrame frame;
+    frame.resize(722, 517);
+    frame.show();
+    QPointer<Main_Window> old = frame.mainWindow();
+    QTRY_VERIFY(old->loginDialog()->isVisible());
+
+    // A query server that holds its reply; the window logs out as soon as
+    // the query reaches it.
+    QTcpServer query;
+    QVERIFY(query.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> held;
+    connect(&query, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *socket = query.nextPendingConnection())
+            held << socket;
+        if (old)
+            emit old->view_logout();
+    });
+    qputenv("ORVANE_QUERY_URL", QStringLiteral("http://127.0.0.1:%1/query").arg(query.serverPort()).toUtf8());
+    qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
+    qputenv("ORVANE_XMPP_PORT", "9");
+
+    old->loginDialog()->loginAs(QStringLiteral("123456"), QStringLiteral("pw"));
+    QTRY_VERIFY(!held.isEmpty());
+    // Torn down while the query still waits; then the reply comes.
+    QTRY_VERIFY(old.isNull());
+    for (QTcpSocket *socket : qAsConst(held)) {
+        socket->write("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+                      "<server>127.0.0.1</server><domain>orvane.test</domain><update>0</update>");
+        socket->disconnectFromHost();
+    }
+    for (QTcpSocket *socket : qAsConst(held))
+        QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(frame.mainWindow());
+    QTRY_VERIFY(frame.mainWindow()->loginDialog()->isVisible());
+    qDeleteAll(held);
 }
 
 QTEST_MAIN(TestShell)

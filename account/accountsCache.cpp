@@ -1,0 +1,334 @@
+#include "accountsCache.h"
+
+#include "AppPaths.h"
+#include "SecretStore.h"
+#include "ServiceConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace {
+
+const QString k_root = QStringLiteral("accounts");
+const QString k_account = QStringLiteral("account");
+const QString k_sina = QStringLiteral("sina_account");
+const QString k_bareJid = QStringLiteral("bareJid");
+const QString k_password = QStringLiteral("password");
+const QString k_localDir = QStringLiteral("Local_Dir");
+const QString k_snapDir = QStringLiteral("Snap_Dir");
+const QString k_uid = QStringLiteral("UID");
+const QString k_name = QStringLiteral("name");
+const QString k_server = QStringLiteral("server");
+const QString k_boundJid = QStringLiteral("boundJid");
+
+QString textOf(const QDomElement &record, const QString &child)
+{
+    return record.firstChildElement(child).text();
+}
+
+QByteArray xorWithKey(QByteArray bytes, const QByteArray &key)
+{
+    if (key.isEmpty())
+        return bytes;
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(bytes.at(i) ^ key.at(i % key.size()));
+    return bytes;
+}
+
+} // namespace
+
+accountsCache::accountsCache(QObject *parent)
+    : accountsCache(QDir(AppPaths::dataRoot()).filePath(QStringLiteral("accounts.xml")), nullptr, parent)
+{
+}
+
+accountsCache::accountsCache(const QString &filePath, SecretStore *secrets, QObject *parent)
+    : QObject(parent), m_path(filePath), m_secrets(secrets)
+{
+    if (!m_secrets)
+        m_secrets = new SecretStore(this);
+    else if (!m_secrets->parent())
+        m_secrets->setParent(this);
+    connect(m_secrets, &SecretStore::passwordRead, this, &accountsCache::onPasswordRead);
+    connect(m_secrets, &SecretStore::written, this, [this](const QString &key, bool ok) {
+        if (!ok || !m_moving.contains(key) || !m_oldPasswords.contains(key))
+            return;
+        m_oldPasswords.remove(key);
+        // The secret store holds it now: take it out of the file at once
+        // rather than at the next change.
+        if (load())
+            save();
+    });
+}
+
+QString accountsCache::weiboKey(const QString &uid)
+{
+    return uid.startsWith(QLatin1String("sina_")) ? uid : QStringLiteral("sina_") + uid;
+}
+
+QString accountsCache::scramble(const QString &password, const QString &key)
+{
+    return QString::fromLatin1(xorWithKey(password.toUtf8(), key.toUtf8()).toBase64());
+}
+
+QString accountsCache::unscramble(const QString &text, const QString &key)
+{
+    return QString::fromUtf8(xorWithKey(QByteArray::fromBase64(text.toLatin1()), key.toUtf8()));
+}
+
+bool accountsCache::load()
+{
+    const QFileInfo info(m_path);
+    if (!info.dir().exists())
+        return true;
+    m_damaged.clear();
+    m_blocked = false;
+    if (!info.exists()) {
+        m_doc.clear();
+        return save();
+    }
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_blocked = true;
+        m_damaged = m_path;
+        return false;
+    }
+    const QByteArray content = file.readAll();
+    file.close();
+    m_doc.clear();
+    if (content.trimmed().isEmpty())
+        return true;
+    if (!m_doc.setContent(content, true)) {
+        // Keep what the user had; the next save starts a fresh file.
+        m_doc.clear();
+        const QString aside = m_path + QStringLiteral(".bad");
+        QFile::remove(aside);
+        if (!QFile::rename(m_path, aside)) {
+            m_blocked = true;
+            m_damaged = m_path;
+            return false;
+        }
+        m_damaged = aside;
+        return false;
+    }
+    takeOldPasswords();
+    return true;
+}
+
+bool accountsCache::save()
+{
+    if (m_blocked)
+        return false;
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!m_doc.isNull())
+        file.write(m_doc.toByteArray(2));
+    return file.commit();
+}
+
+void accountsCache::takeOldPasswords()
+{
+    struct Kind
+    {
+        const QString &tag;
+        const QString &keyChild;
+        bool weibo;
+    };
+    for (const Kind &kind : {Kind{k_account, k_bareJid, false}, Kind{k_sina, k_uid, true}}) {
+        for (QDomElement r = root().firstChildElement(kind.tag); !r.isNull(); r = r.nextSiblingElement(kind.tag)) {
+            QDomElement element = r.firstChildElement(k_password);
+            const QString scrambled = element.text();
+            if (scrambled.isEmpty())
+                continue;
+            const QString id = textOf(r, kind.keyChild);
+            const QString key = kind.weibo ? weiboKey(id) : id;
+            const QString password = unscramble(scrambled, id);
+            while (element.hasChildNodes())
+                element.removeChild(element.firstChild());
+            m_oldPasswords.insert(key, password);
+            if (!m_moving.contains(key)) {
+                m_moving.insert(key);
+                m_secrets->write(key, password);
+            }
+        }
+    }
+}
+
+QDomElement accountsCache::root() const
+{
+    const QDomElement r = m_doc.documentElement();
+    return r.tagName() == k_root ? r : QDomElement();
+}
+
+QDomElement accountsCache::ensureRoot()
+{
+    QDomElement r = m_doc.documentElement();
+    if (r.isNull()) {
+        r = m_doc.createElement(k_root);
+        m_doc.appendChild(r);
+    }
+    return r;
+}
+
+QDomElement accountsCache::find(const QString &kind, const QString &keyChild, const QString &value) const
+{
+    for (QDomElement r = root().firstChildElement(kind); !r.isNull(); r = r.nextSiblingElement(kind)) {
+        if (textOf(r, keyChild) == value)
+            return r;
+    }
+    return QDomElement();
+}
+
+QString accountsCache::childText(const QString &kind, const QString &keyChild, const QString &value,
+                                 const QString &child) const
+{
+    const QDomElement r = find(kind, keyChild, value);
+    return r.isNull() ? QString() : textOf(r, child);
+}
+
+QStringList accountsCache::texts(const QString &kind, const QString &child) const
+{
+    QStringList out;
+    for (QDomElement r = root().firstChildElement(kind); !r.isNull(); r = r.nextSiblingElement(kind))
+        out << textOf(r, child);
+    return out;
+}
+
+QDomElement accountsCache::record(const QString &kind, const QStringList &children, const QStringList &values)
+{
+    QDomElement r = m_doc.createElement(kind);
+    for (int i = 0; i < children.size(); ++i) {
+        QDomElement c = m_doc.createElement(children.at(i));
+        if (!values.at(i).isEmpty())
+            c.appendChild(m_doc.createTextNode(values.at(i)));
+        r.appendChild(c);
+    }
+    return r;
+}
+
+QStringList accountsCache::accounts() const { return texts(k_account, k_bareJid); }
+
+QString accountsCache::downloadDir(const QString &name) const
+{
+    return AppPaths::nativeDir(childText(k_account, k_bareJid, name, k_localDir));
+}
+
+QString accountsCache::snapshotDir(const QString &name) const
+{
+    return AppPaths::nativeDir(childText(k_account, k_bareJid, name, k_snapDir));
+}
+
+void accountsCache::answer(const QString &key, const QString &password)
+{
+    // Always later, never inside the call: callers connect after asking.
+    QTimer::singleShot(0, this, [this, key, password] { emit passwordReady(key, password); });
+}
+
+void accountsCache::requestPassword(const QString &name)
+{
+    request(name, !find(k_account, k_bareJid, name).isNull());
+}
+
+void accountsCache::requestWeiboPassword(const QString &uid)
+{
+    request(weiboKey(uid), !find(k_sina, k_uid, uid).isNull());
+}
+
+void accountsCache::request(const QString &key, bool recorded)
+{
+    if (m_oldPasswords.contains(key)) {
+        answer(key, m_oldPasswords.value(key));
+    } else if (!recorded) {
+        answer(key, QString());
+    } else if (!m_reading.contains(key)) {
+        m_reading.insert(key);
+        m_secrets->read(key);
+    }
+}
+
+void accountsCache::onPasswordRead(const QString &key, const QString &password, bool ok)
+{
+    if (!m_reading.remove(key))
+        return;
+    emit passwordReady(key, ok ? password : m_oldPasswords.value(key));
+}
+
+void accountsCache::addAccount(const QString &name, const QString &password, const QString &downloadDir,
+                               const QString &snapshotDir)
+{
+    load();
+    QDomElement r = ensureRoot();
+    const QStringList sameUser = {name, name + QLatin1Char('@') + ServiceConfig::serviceDomain(),
+                                  name + QLatin1Char('@') + ServiceConfig::defaultServer()};
+    for (QDomElement old = r.firstChildElement(k_account); !old.isNull(); old = old.nextSiblingElement(k_account)) {
+        const QString oldName = textOf(old, k_bareJid);
+        if (!sameUser.contains(oldName))
+            continue;
+        r.removeChild(old);
+        if (oldName != name) {
+            m_oldPasswords.remove(oldName);
+            m_secrets->remove(oldName);
+        }
+        break;
+    }
+    r.appendChild(record(k_account, {k_bareJid, k_password, k_localDir, k_snapDir},
+                         {name, QString(), AppPaths::nativeDir(downloadDir), AppPaths::nativeDir(snapshotDir)}));
+    m_oldPasswords.remove(name);
+    m_secrets->write(name, password);
+    save();
+}
+
+QStringList accountsCache::weiboNames() const { return texts(k_sina, k_name); }
+
+QString accountsCache::weiboUid(const QString &name) const { return childText(k_sina, k_name, name, k_uid); }
+
+QString accountsCache::weiboName(const QString &uid) const { return childText(k_sina, k_uid, uid, k_name); }
+
+QString accountsCache::weiboServer(const QString &uid) const { return childText(k_sina, k_uid, uid, k_server); }
+
+QString accountsCache::weiboBoundJid(const QString &uid) const
+{
+    return childText(k_sina, k_uid, uid, k_boundJid);
+}
+
+void accountsCache::addWeiboAccount(const QString &uid, const QString &name, const QString &password,
+                                    const QString &server, const QString &boundJid)
+{
+    load();
+    QDomElement r = ensureRoot();
+    const QDomElement old = find(k_sina, k_uid, uid);
+    if (!old.isNull())
+        r.removeChild(old);
+    r.appendChild(record(k_sina, {k_uid, k_name, k_password, k_server, k_boundJid},
+                         {uid, name, QString(), server, boundJid}));
+    m_oldPasswords.remove(weiboKey(uid));
+    m_secrets->write(weiboKey(uid), password);
+    save();
+}
+
+QString accountsCache::lastKind()
+{
+    load();
+    const QDomElement r = root();
+    return r.isNull() ? QString() : r.lastChildElement().tagName();
+}
+
+void accountsCache::remove(const QString &identifier)
+{
+    load();
+    const bool weibo = identifier.contains(QLatin1String("sina_"));
+    const QDomElement old = weibo ? find(k_sina, k_uid, identifier) : find(k_account, k_bareJid, identifier);
+    if (!old.isNull()) {
+        root().removeChild(old);
+        const QString key = weibo ? weiboKey(identifier) : identifier;
+        m_oldPasswords.remove(key);
+        m_secrets->remove(key);
+    }
+    save();
+}

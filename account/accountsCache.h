@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class SecretStore;
+
+// The accounts that signed in on this computer, in accounts.xml below the
+// data root:
+//
+//   <accounts>
+//     <account>                    service account, by name
+//       <bareJid/> <password/> <Local_Dir/> <Snap_Dir/>
+//     </account>
+//     <sina_account>               Weibo account, by Weibo user id
+//       <UID/> <name/> <password/> <server/> <boundJid/>
+//     </sina_account>
+//   </accounts>
+//
+// Records are in the order of their last update: the root's last child is
+// the account stored most recently.
+//
+// Passwords never go into the file: they live in the secret store, keyed by
+// the account name ("sina_" and the user id for a Weibo record), and the
+// file keeps an empty password element. An older file's scrambled password
+// is still read, moved into the secret store and left out at the next save.
+//
+// Every change re-reads the file first and writes it whole and atomically
+// (mode 0600), so two holders over one file (login dialog, main window)
+// never undo each other's changes. A file that does not parse is kept
+// aside as accounts.xml.bad and never overwritten; damagedFile() tells.
+//
+// Lives on the GUI thread.
+class accountsCache : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Over accounts.xml in the data root.
+    explicit accountsCache(QObject *parent = nullptr);
+    // Over the given file, with the given secret store (owned when it has
+    // no parent yet).
+    accountsCache(const QString &filePath, SecretStore *secrets, QObject *parent = nullptr);
+
+    QString filePath() const { return m_path; }
+    SecretStore *secrets() const { return m_secrets; }
+
+    // Reads the file; a missing file is created empty. False when the file
+    // could not be read: it was damaged (see damagedFile()) or unreadable.
+    bool load();
+    // Writes the document; false when nothing was written.
+    bool save();
+    // Where the last load left a file it could not read: the damaged file
+    // set aside, or the file itself when it could neither be read nor set
+    // aside (the store then never writes it). Empty after a good load.
+    QString damagedFile() const { return m_damaged; }
+
+    // Service accounts. Directories are native paths ending in a separator.
+    QStringList accounts() const;
+    QString downloadDir(const QString &name) const;
+    QString snapshotDir(const QString &name) const;
+    // Answers with passwordReady(name, password); an unknown name or a
+    // password not remembered gives an empty one.
+    void requestPassword(const QString &name);
+    void addAccount(const QString &name, const QString &password, const QString &downloadDir,
+                    const QString &snapshotDir);
+
+    // Weibo accounts.
+    QStringList weiboNames() const;
+    QString weiboUid(const QString &name) const;
+    QString weiboName(const QString &uid) const;
+    QString weiboServer(const QString &uid) const;
+    QString weiboBoundJid(const QString &uid) const;
+    // Answers with passwordReady(weiboKey(uid), password).
+    void requestWeiboPassword(const QString &uid);
+    void addWeiboAccount(const QString &uid, const QString &name, const QString &password,
+                         const QString &server, const QString &boundJid);
+    // The secret store's key of a Weibo record: its user id, which begins
+    // with "sina_" like the XMPP account it signs in with.
+    static QString weiboKey(const QString &uid);
+
+    // Loads, then names the kind of the last record ("account" or
+    // "sina_account"), or empty when there is none.
+    QString lastKind();
+    // Removes the record of a name, or of a Weibo identifier (containing
+    // "sina_"), and saves.
+    void remove(const QString &identifier);
+
+    // The scrambling of older files: UTF-8 bytes XOR the key's, in Base64.
+    static QString scramble(const QString &password, const QString &key);
+    static QString unscramble(const QString &text, const QString &key);
+
+signals:
+    void passwordReady(const QString &key, const QString &password);
+
+private:
+    QDomElement root() const;
+    QDomElement find(const QString &kind, const QString &keyChild, const QString &value) const;
+    QString childText(const QString &kind, const QString &keyChild, const QString &value,
+                      const QString &child) const;
+    QStringList texts(const QString &kind, const QString &child) const;
+    QDomElement ensureRoot();
+    QDomElement record(const QString &kind, const QStringList &children, const QStringList &values);
+    void takeOldPasswords();
+    void answer(const QString &key, const QString &password);
+    // Answers a key from the old file, the secret store, or empty when the
+    // file has no such record.
+    void request(const QString &key, bool recorded);
+    void onPasswordRead(const QString &key, const QString &password, bool ok);
+
+    QString m_path;
+    SecretStore *m_secrets = nullptr;
+    QDomDocument m_doc;
+    QString m_damaged;
+    // Set when the file exists but could not be read or set aside: saving
+    // would overwrite what the user still has.
+    bool m_blocked = false;
+    // Passwords read from an older file, by secret key, until the secret
+    // store has them; and the keys whose move was started in this run.
+    QHash<QString, QString> m_oldPasswords;
+    QSet<QString> m_moving;
+    // Keys with a read outstanding, so that one answer serves all asks.
+    QSet<QString> m_reading;
+};
