@@ -203,6 +203,7 @@ private slots:
         HelperPair helpers;
         QVERIFY(helpers.port > 0);
         const QByteArray stream = framedStream(H264Fixture::encode(64, 48, 6, 15), 1000, 6);
+        const qint64 lastTs = 1000 + 5 * 1000 / 15;
         OxaPlayer player;
         player.setAudioFactory(&headlessAudio);
         QSignalSpy shown(&player, &OxaPlayer::pictureShown);
@@ -217,18 +218,21 @@ private slots:
             }
             QVERIFY(player.hasAudioOutput());
             QVERIFY(player.decoder());
-            put(*player.ring(), stream);
             const int before = shown.count();
-            QTRY_VERIFY2(shown.count() >= before + 6, qPrintable(QStringLiteral("view %1").arg(view)));
+            put(*player.ring(), stream);
+            // Live: the backlog may be dropped, but the newest picture shows.
+            QTRY_VERIFY2(shown.count() > before && shown.last().at(0).toLongLong() == lastTs,
+                         qPrintable(QStringLiteral("view %1").arg(view)));
             player.stop();
         }
         QCOMPARE(errors.count(), 0);
     }
 
     // The sender sends a whole stream and closes (both connections of a
-    // pair, or the LAN camera): the player decodes and shows all of it and
-    // reports the end once. In playback the last bytes are below the
-    // buffering threshold and must come out all the same.
+    // pair, or the LAN camera): the player decodes all of it and reports the
+    // end once. Playback shows every picture (the last bytes are below the
+    // buffering threshold and must come out all the same); live shows the
+    // newest at once and may drop the backlog, but never the last picture.
     void endOfStreamReported_data()
     {
         QTest::addColumn<bool>("lan");
@@ -271,7 +275,12 @@ private slots:
         player.startDecoding();
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
         QCOMPARE(ended.at(0).at(0).toInt(), int(StreamThread::EndOfStream));
-        QTRY_COMPARE(shown.count(), pictures);
+        if (mode.isEmpty()) {
+            QTRY_VERIFY(!shown.isEmpty() && shown.last().at(0).toLongLong() == 1000 + (pictures - 1) * 1000 / 15);
+            QVERIFY(shown.count() <= pictures);
+        } else {
+            QTRY_COMPARE(shown.count(), pictures);
+        }
         player.stop();
         QCoreApplication::processEvents();
         QCOMPARE(ended.count(), 1);
