@@ -5,6 +5,31 @@
 #include <QSignalSpy>
 #include <QStringList>
 
+#include <sys/resource.h>
+
+// The process of one run. With a limit, the child caps its own address
+// space before it starts the tool, so that an allocation without bound
+// fails inside the tool instead of taking the machine's memory.
+class ToolProcess : public QProcess
+{
+public:
+    explicit ToolProcess(rlim_t addressSpaceLimitBytes)
+        : m_addressSpaceLimitBytes(addressSpaceLimitBytes)
+    {}
+
+protected:
+    void setupChildProcess() override
+    {
+        if (m_addressSpaceLimitBytes == 0)
+            return;
+        const struct rlimit limit = {m_addressSpaceLimitBytes, m_addressSpaceLimitBytes};
+        setrlimit(RLIMIT_AS, &limit);
+    }
+
+private:
+    const rlim_t m_addressSpaceLimitBytes;
+};
+
 // One run of the real inbandreg program. The test's event loop keeps turning
 // while it runs, so fixtures on that loop (a proxy, a silent server) work.
 struct ToolRun
@@ -21,13 +46,15 @@ struct ToolRun
     static QString program() { return QStringLiteral(ORVANE_BIN_DIR "/inbandreg"); }
 
     // input is the tool's whole standard input (its passwords when an
-    // argument is "-"); the channel is closed after it.
+    // argument is "-"); the channel is closed after it. A non-zero
+    // addressSpaceLimitBytes caps the tool's address space (RLIMIT_AS).
     static ToolRun run(const QStringList &args, const QProcessEnvironment &env,
-                       const QByteArray &input = QByteArray(), int timeoutMs = 60000)
+                       const QByteArray &input = QByteArray(), int timeoutMs = 60000,
+                       rlim_t addressSpaceLimitBytes = 0)
     {
         ToolRun result;
         qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
-        QProcess process;
+        ToolProcess process(addressSpaceLimitBytes);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         QSignalSpy finished(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));

@@ -42,6 +42,9 @@ static const QString k_server = QStringLiteral("127.0.0.1");
 void TestAccountOperations::initTestCase()
 {
     QVERIFY2(m_stack.start(), qPrintable(m_stack.errorString()));
+    // The account of the authentication rows: added once, as the server
+    // refuses to add a name twice.
+    QVERIFY(m_stack.addUser(QStringLiteral("123456"), QStringLiteral("Cam-pw-8812")));
 }
 
 // The tool's arguments with every non-empty password replaced by "-" and
@@ -117,7 +120,6 @@ void TestAccountOperations::authenticate()
     QFETCH(QString, password);
     QFETCH(int, exitCode);
     QFETCH(QString, failureLine);
-    QVERIFY(m_stack.addUser(QStringLiteral("123456"), QStringLiteral("Cam-pw-8812")));
     m_secrets << QStringLiteral("Cam-pw-8812") << QStringLiteral("Cam-pw-8813");
 
     const ToolRun run = tool({"-a", k_server, jid("123456"), password, "useragent"});

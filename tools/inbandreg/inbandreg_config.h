@@ -14,6 +14,13 @@ G_BEGIN_DECLS
  * when it has passed. */
 #define INBANDREG_STEP_TIMEOUT_MS 20000
 
+/* Most bytes the server may send on one connection, TLS records included.
+ * An account operation takes a few kilobytes (stream features, the
+ * certificate chain, the login, one reply); past this bound the connection
+ * is closed and the operation fails, so that a server that floods the
+ * stream cannot make the tool take in memory without end. */
+#define INBANDREG_SERVER_BYTES_MAX (1024 * 1024)
+
 /* The TCP port: ORVANE_XMPP_PORT when it holds a number 1..65535,
  * else INBANDREG_DEFAULT_PORT. */
 guint inbandreg_xmpp_port(void);

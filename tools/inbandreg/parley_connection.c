@@ -1,7 +1,9 @@
 #include "parley_connection.h"
 
 #include "inbandreg_config.h"
+#include "parley_relay.h"
 
+#include <signal.h>
 #include <string.h>
 
 #define PARLEY_XMPP_NS_TLS "urn:ietf:params:xml:ns:xmpp-tls"
@@ -10,6 +12,7 @@ struct ParleyConnection {
     GMainContext *context;
     LmConnection *connection;
     LmMessageHandler *features_handler;
+    ParleyRelay *relay; /* between Loudmouth and the server, from the open on */
     gchar *server;
     guint port;
     gboolean use_ssl;
@@ -55,6 +58,21 @@ static void parley_silence_library_debug(void)
             (GLogLevelFlags) ((G_LOG_LEVEL_MASK & ~((1 << G_LOG_LEVEL_USER_SHIFT) - 1))
                               | G_LOG_LEVEL_DEBUG | G_LOG_LEVEL_INFO | G_LOG_LEVEL_MESSAGE);
         g_log_set_handler("LM", levels, parley_drop_log, NULL);
+        g_once_init_leave(&done, 1);
+    }
+}
+
+/* Loudmouth writes without MSG_NOSIGNAL, so a write to a connection the
+ * server or the relay has closed raises SIGPIPE, whose default action ends
+ * the process; ignored, the write fails and so does the step. A handler the
+ * program has set is left alone. */
+static void parley_ignore_sigpipe(void)
+{
+    static gsize done = 0;
+    if (g_once_init_enter(&done)) {
+        struct sigaction current;
+        if (sigaction(SIGPIPE, NULL, &current) == 0 && current.sa_handler == SIG_DFL)
+            signal(SIGPIPE, SIG_IGN);
         g_once_init_leave(&done, 1);
     }
 }
@@ -163,6 +181,8 @@ static gboolean parley_timeout_cb(gpointer data)
 static ParleyWaitResult parley_wait(ParleyConnection *pc, ParleyCondition done)
 {
     const gint64 deadline = g_get_monotonic_time() + (gint64) INBANDREG_STEP_TIMEOUT_MS * 1000;
+    if (pc->relay != NULL)
+        parley_relay_set_deadline(pc->relay, deadline);
     GSource *timer = g_timeout_source_new(INBANDREG_STEP_TIMEOUT_MS);
     g_source_set_callback(timer, parley_timeout_cb, NULL, NULL);
     g_source_set_priority(timer, G_PRIORITY_HIGH);
@@ -208,14 +228,32 @@ static void parley_start_step(ParleyConnection *pc)
     pc->step_ok = FALSE;
 }
 
+static ParleyRelayEnd parley_relay_end_of(const ParleyConnection *pc)
+{
+    return pc->relay != NULL ? parley_relay_end(pc->relay) : PARLEY_RELAY_END_NONE;
+}
+
+static void parley_set_connect_error(const ParleyConnection *pc, GError **error)
+{
+    g_set_error(error, PARLEY_CONNECTION_ERROR, PARLEY_CONNECTION_ERROR_CONNECT,
+                "could not connect to %s port %u", pc->server, pc->port);
+}
+
 /* The error of a step that did not end by itself. */
 static void parley_set_wait_error(ParleyConnection *pc, ParleyWaitResult result,
                                   const gchar *step, GError **error)
 {
+    const ParleyRelayEnd end = parley_relay_end_of(pc);
     if (pc->certificate_rejected) {
         g_set_error(error, PARLEY_CONNECTION_ERROR, PARLEY_CONNECTION_ERROR_CERTIFICATE,
                     "%s, connection refused", parley_certificate_problem(pc->certificate_status));
-    } else if (result == PARLEY_WAIT_TIMED_OUT) {
+    } else if (end == PARLEY_RELAY_END_UNREACHABLE) {
+        parley_set_connect_error(pc, error);
+    } else if (end == PARLEY_RELAY_END_TOO_MUCH_DATA) {
+        g_set_error(error, PARLEY_CONNECTION_ERROR, PARLEY_CONNECTION_ERROR_TOO_MUCH_DATA,
+                    "%s port %u sent more than %d KiB during %s, connection closed", pc->server,
+                    pc->port, INBANDREG_SERVER_BYTES_MAX / 1024, step);
+    } else if (result == PARLEY_WAIT_TIMED_OUT || end == PARLEY_RELAY_END_TIMED_OUT) {
         g_set_error(error, PARLEY_CONNECTION_ERROR, PARLEY_CONNECTION_ERROR_TIMED_OUT,
                     "no answer from %s port %u within %d s during %s", pc->server, pc->port,
                     INBANDREG_STEP_TIMEOUT_MS / 1000, step);
@@ -246,6 +284,7 @@ ParleyConnection *parley_connection_new(const ParleyAccount *account)
     pc->context = g_main_context_new();
     pc->connection = lm_connection_new_with_context(account->server, pc->context);
     parley_silence_library_debug();
+    parley_ignore_sigpipe();
     lm_connection_set_port(pc->connection, account->port);
 
     /* Loudmouth addresses the stream (and checks the certificate) against
@@ -284,6 +323,7 @@ void parley_connection_free(ParleyConnection *pc)
         return;
     if (lm_connection_get_state(pc->connection) != LM_CONNECTION_STATE_CLOSED)
         lm_connection_close(pc->connection, NULL);
+    parley_relay_stop(pc->relay);
     lm_connection_unregister_message_handler(pc->connection, pc->features_handler,
                                              LM_MESSAGE_TYPE_STREAM_FEATURES);
     lm_message_handler_unref(pc->features_handler);
@@ -339,9 +379,33 @@ static gboolean parley_connection_abandon(ParleyConnection *pc)
     return FALSE;
 }
 
+/* Puts the relay between Loudmouth and the server, which bounds what the
+ * server can make Loudmouth read. Loudmouth connects to the relay as its
+ * server; the stream stays addressed to the connection's JID domain, which
+ * is also the name Loudmouth checks the certificate against. (Loudmouth's
+ * own HTTP proxy support cannot serve here: it waits for the proxy's reply
+ * on the global default main context, never on the connection's own.) */
+static gboolean parley_connection_start_relay(ParleyConnection *pc, GError **error)
+{
+    const gint64 deadline = g_get_monotonic_time() + (gint64) INBANDREG_STEP_TIMEOUT_MS * 1000;
+    GError *relay_error = NULL;
+    pc->relay = parley_relay_start(pc->server, pc->port, deadline, &relay_error);
+    if (pc->relay == NULL) {
+        g_set_error(error, PARLEY_CONNECTION_ERROR, PARLEY_CONNECTION_ERROR_CONNECT,
+                    "could not start the connection relay: %s", relay_error->message);
+        g_error_free(relay_error);
+        return FALSE;
+    }
+    lm_connection_set_server(pc->connection, "127.0.0.1");
+    lm_connection_set_port(pc->connection, parley_relay_port(pc->relay));
+    return TRUE;
+}
+
 static gboolean parley_connection_open_stream(ParleyConnection *pc, GError **error)
 {
     GError *lm_error = NULL;
+    if (!parley_connection_start_relay(pc, error))
+        return FALSE;
     parley_start_step(pc);
     if (!lm_connection_open(pc->connection, parley_result_cb, pc, NULL, &lm_error)) {
         g_propagate_error(error, lm_error);
@@ -350,9 +414,9 @@ static gboolean parley_connection_open_stream(ParleyConnection *pc, GError **err
 
     ParleyWaitResult result = parley_wait(pc, parley_step_finished);
     if (result != PARLEY_WAIT_DONE || !pc->step_ok) {
-        if (result == PARLEY_WAIT_DONE && !pc->certificate_rejected)
-            g_set_error(error, PARLEY_CONNECTION_ERROR, PARLEY_CONNECTION_ERROR_CONNECT,
-                        "could not connect to %s port %u", pc->server, pc->port);
+        if (result == PARLEY_WAIT_DONE && !pc->certificate_rejected
+            && parley_relay_end_of(pc) == PARLEY_RELAY_END_NONE)
+            parley_set_connect_error(pc, error);
         else
             parley_set_wait_error(pc, result, "the connect", error);
         return FALSE;

@@ -17,7 +17,12 @@ G_BEGIN_DECLS
  * the server's certificate against the system's authorities and
  * ORVANE_CA_FILE and against the stream's domain; a server that offers no
  * STARTTLS, or a certificate that fails either check, fails the open and
- * nothing more is sent. Owned by one thread. */
+ * nothing more is sent.
+ *
+ * Bounds: Loudmouth reaches the server through a ParleyRelay, which closes
+ * the connection once the server has sent more than
+ * INBANDREG_SERVER_BYTES_MAX or the step's time has passed; the step then
+ * fails naming that limit. Owned by one thread. */
 typedef struct ParleyConnection ParleyConnection;
 
 #define PARLEY_CONNECTION_ERROR (parley_connection_error_quark())
@@ -29,7 +34,8 @@ typedef enum {
     PARLEY_CONNECTION_ERROR_CLOSED,
     PARLEY_CONNECTION_ERROR_CERTIFICATE,
     PARLEY_CONNECTION_ERROR_TLS,
-    PARLEY_CONNECTION_ERROR_NOT_AUTHORIZED
+    PARLEY_CONNECTION_ERROR_NOT_AUTHORIZED,
+    PARLEY_CONNECTION_ERROR_TOO_MUCH_DATA
 } ParleyConnectionError;
 
 /* A connection to the account's server and port. The stream is addressed
