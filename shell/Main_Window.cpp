@@ -80,7 +80,7 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     m_naviBar->hide();
     m_scene->addItem(m_naviBar);
     m_statusItem = m_scene->addSimpleText(QString());
-    m_statusItem->setBrush(Qt::white);
+    m_statusItem->setBrush(QColor(255, 255, 255, 190));
     m_statusItem->setZValue(3);
     connect(this, &Main_Window::view_resize, m_showImage, &vShowImage::resizeEvent);
     connect(this, &Main_Window::view_resize, m_titleBar, &TitleBar::resizeEvent);
@@ -128,6 +128,7 @@ void Main_Window::retranslate()
 {
     if (m_titleText)
         m_titleBar->setTitle(tr(m_titleText) + m_titleSuffix);
+    placeStatus();
     if (m_retryTimer.isActive())
         showRetryText();
 }
@@ -137,12 +138,20 @@ void Main_Window::setTitle(const char *text, const QString &suffix)
     m_titleText = text;
     m_titleSuffix = suffix;
     m_titleBar->setTitle(text ? tr(text) + suffix : QString());
+    placeStatus();
 }
 
 void Main_Window::setStatus(const QString &text)
 {
+    // One line in the title bar, clear of the picture.
     m_statusText = text;
-    m_statusItem->setText(text);
+    m_statusItem->setText(QString(text).replace(QLatin1Char('\n'), QStringLiteral("  \u00b7  ")));
+    placeStatus();
+}
+
+void Main_Window::placeStatus()
+{
+    m_statusItem->setPos(m_titleBar->titleWidth() + 40, (TitleBar::k_height - m_statusItem->boundingRect().height()) / 2);
 }
 
 void Main_Window::tell(const QString &title, const QString &text, bool warning)
@@ -184,7 +193,7 @@ void Main_Window::resizeEvent(QResizeEvent *event)
 {
     const QSize size = event->size();
     m_scene->setSceneRect(0, 0, size.width(), size.height());
-    m_statusItem->setPos(16, TitleBar::k_height + 8);
+    placeStatus();
     if (m_loginDialog->isVisible())
         m_loginDialog->move((size.width() - m_loginDialog->width()) / 2,
                             (size.height() - m_loginDialog->height()) / 2);

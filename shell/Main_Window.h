@@ -118,6 +118,7 @@ private slots:
 private:
     void retranslate();
     void setStatus(const QString &text);
+    void placeStatus();
     // Title texts are kept untranslated so that a language switch redoes them.
     void setTitle(const char *text, const QString &suffix = QString());
     void showMidStatus(bool show);

@@ -60,6 +60,11 @@ QString TitleBar::title() const
     return m_title->text();
 }
 
+qreal TitleBar::titleWidth() const
+{
+    return m_title->pos().x() + m_title->boundingRect().width();
+}
+
 void TitleBar::on_timer_timeout()
 {
     m_clock->setText(QTime::currentTime().toString(QStringLiteral("hh:mm")));

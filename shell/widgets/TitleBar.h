@@ -25,6 +25,8 @@ public:
 
     void setTitle(const QString &text);
     QString title() const;
+    // Width of the title text in pixels.
+    qreal titleWidth() const;
     vItem *item(const QString &name) const;
     void setWindowForm(const QString &form);
 
