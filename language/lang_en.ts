@@ -193,6 +193,150 @@
         <source>Model: %1  Firmware: %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="155"/>
+        <source>This part of the viewer is not available yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="305"/>
+        <source>The camera is offline. Waiting for it...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="363"/>
+        <source>Recording Storage Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="364"/>
+        <source>Do you want to format storage device?
+It will clean stored recording media and then reboot camera!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="384"/>
+        <source>Rebooting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="384"/>
+        <source>The camera is restarting. The view comes back when it is online again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="392"/>
+        <source>Camera Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="398"/>
+        <location filename="../shell/Main_Window.cpp" line="435"/>
+        <source>Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="399"/>
+        <source>The camera did not come online.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="400"/>
+        <source>Wireless Setup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="433"/>
+        <source>Home Automation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="437"/>
+        <source>Microblog Share Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="439"/>
+        <source>Alarm Records</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="480"/>
+        <source>Remote Playback</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="496"/>
+        <location filename="../shell/Main_Window.cpp" line="580"/>
+        <location filename="../shell/Main_Window.cpp" line="595"/>
+        <source>Live View</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="498"/>
+        <source>Connecting...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="628"/>
+        <source>Waiting for the picture...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../shell/Main_Window.cpp" line="680"/>
+        <source>Reconnecting in %n s...</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="698"/>
+        <location filename="../shell/Main_Window.cpp" line="709"/>
+        <source>Snap Shot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="698"/>
+        <source>Camera is not ready for snapshot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="705"/>
+        <source>Snapshot Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="705"/>
+        <source>Can not snapshot. Please check if the snapshot path is available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="709"/>
+        <source>Image is saved at:
+  %1 </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="715"/>
+        <source>Record Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="715"/>
+        <source>P2P channel is not ready for recording.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="728"/>
+        <source>Save Media Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="728"/>
+        <source>Can not save media. Please check if the save path is available.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>
@@ -212,6 +356,65 @@
     <message>
         <location filename="../shell/main.cpp" line="18"/>
         <source>Qelto Viewer</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>NaviBar</name>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="27"/>
+        <location filename="../shell/widgets/NaviBar.cpp" line="56"/>
+        <source>HD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="28"/>
+        <source>SD</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="29"/>
+        <source>Smooth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="45"/>
+        <source>Liveplay</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="46"/>
+        <source>Playback</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="47"/>
+        <source>Snapshot</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="48"/>
+        <source>Save</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="49"/>
+        <source>cHome</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="50"/>
+        <source>Light</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="51"/>
+        <source>Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="52"/>
+        <source>Share</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

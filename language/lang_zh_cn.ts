@@ -193,6 +193,151 @@
         <source>Model: %1  Firmware: %2</source>
         <translation>型号：%1  固件：%2</translation>
     </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="155"/>
+        <source>This part of the viewer is not available yet.</source>
+        <translation>观看器的这一部分暂不可用。</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="305"/>
+        <source>The camera is offline. Waiting for it...</source>
+        <translation>摄像头已离线，正在等待……</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="363"/>
+        <source>Recording Storage Error</source>
+        <translation>录像存储错误</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="364"/>
+        <source>Do you want to format storage device?
+It will clean stored recording media and then reboot camera!</source>
+        <translation>要格式化存储设备吗？
+这将清除已存储的录像，然后重启摄像头！</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="384"/>
+        <source>Rebooting</source>
+        <translation>正在重启</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="384"/>
+        <source>The camera is restarting. The view comes back when it is online again.</source>
+        <translation>摄像头正在重启，重新上线后画面会恢复。</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="392"/>
+        <source>Camera Password</source>
+        <translation>摄像头密码</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="398"/>
+        <location filename="../shell/Main_Window.cpp" line="435"/>
+        <source>Setting</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="399"/>
+        <source>The camera did not come online.</source>
+        <translation>摄像头没有上线。</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="400"/>
+        <source>Wireless Setup</source>
+        <translation>无线设置</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="433"/>
+        <source>Home Automation</source>
+        <translation>智能家居</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="437"/>
+        <source>Microblog Share Setting</source>
+        <translation>微博分享设置</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="439"/>
+        <source>Alarm Records</source>
+        <translation>报警记录</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="480"/>
+        <source>Remote Playback</source>
+        <translation>远程回放</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="496"/>
+        <location filename="../shell/Main_Window.cpp" line="580"/>
+        <location filename="../shell/Main_Window.cpp" line="595"/>
+        <source>Live View</source>
+        <translation>实时视频</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="498"/>
+        <source>Connecting...</source>
+        <translation>正在连接……</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="628"/>
+        <source>Waiting for the picture...</source>
+        <translation>正在等待画面……</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../shell/Main_Window.cpp" line="680"/>
+        <source>Reconnecting in %n s...</source>
+        <translation>
+            <numerusform>%n 秒后重新连接……</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="698"/>
+        <location filename="../shell/Main_Window.cpp" line="709"/>
+        <source>Snap Shot</source>
+        <translation>抓拍</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="698"/>
+        <source>Camera is not ready for snapshot</source>
+        <translation>摄像头尚未准备好抓拍</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="705"/>
+        <source>Snapshot Error</source>
+        <translation>抓拍错误</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="705"/>
+        <source>Can not snapshot. Please check if the snapshot path is available.</source>
+        <translation>无法抓拍，请检查抓拍路径是否可用。</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="709"/>
+        <source>Image is saved at:
+  %1 </source>
+        <translation>图片已保存到：
+  %1 </translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="715"/>
+        <source>Record Error</source>
+        <translation>录像错误</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="715"/>
+        <source>P2P channel is not ready for recording.</source>
+        <translation>P2P 通道尚未准备好录像。</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="728"/>
+        <source>Save Media Error</source>
+        <translation>保存录像错误</translation>
+    </message>
+    <message>
+        <location filename="../shell/Main_Window.cpp" line="728"/>
+        <source>Can not save media. Please check if the save path is available.</source>
+        <translation>无法保存录像，请检查保存路径是否可用。</translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>
@@ -213,6 +358,65 @@
         <location filename="../shell/main.cpp" line="18"/>
         <source>Qelto Viewer</source>
         <translation>Qelto 观看器</translation>
+    </message>
+</context>
+<context>
+    <name>NaviBar</name>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="27"/>
+        <location filename="../shell/widgets/NaviBar.cpp" line="56"/>
+        <source>HD</source>
+        <translation>高清</translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="28"/>
+        <source>SD</source>
+        <translation>标清</translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="29"/>
+        <source>Smooth</source>
+        <translation>流畅</translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="45"/>
+        <source>Liveplay</source>
+        <translation>实时视频</translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="46"/>
+        <source>Playback</source>
+        <translation>回放</translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="47"/>
+        <source>Snapshot</source>
+        <translation>抓拍</translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="48"/>
+        <source>Save</source>
+        <translation>录像</translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="49"/>
+        <source>cHome</source>
+        <translation>智能家居</translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="50"/>
+        <source>Light</source>
+        <translation>灯光</translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="51"/>
+        <source>Setting</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <location filename="../shell/widgets/NaviBar.cpp" line="52"/>
+        <source>Share</source>
+        <translation>分享</translation>
     </message>
 </context>
 </TS>

@@ -1,37 +1,79 @@
 #pragma once
 
 #include "BcpTypes.h"
+#include "PanTiltDrag.h"
+#include "ReconnectSchedule.h"
 #include "SessionTypes.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsView>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
 #include <QTranslator>
+
+#include <functional>
 
 class LoginDialog;
 class MessageDialog;
+class MidStatusDialog;
+class NaviBar;
 class OxaClient;
+class OxaPlayer;
 class QGraphicsScene;
 class QGraphicsSimpleTextItem;
-class QPushButton;
+class TitleBar;
+class vShowImage;
 
-// The conductor of the viewer: owns the session, the shared message panel
-// and the login dialog (with its account store); signs in through the dialog
-// and follows the camera's presence and status.
+// The conductor of the viewer: owns the session, the shared message panel,
+// the login dialog (with its account store), the scene items and the
+// player of the current view. Signs in through the dialog, follows the
+// camera's presence and status, and runs live view, snapshots, local
+// recordings, quality and pan/tilt. Lives on the GUI thread.
 class Main_Window : public QGraphicsView
 {
     Q_OBJECT
 
 public:
+    // Viewing phases.
+    enum Phase { PhaseNone = 0, PhaseStarting = 1, PhaseFirstPicture = 2, PhaseRunning = 3 };
+    static constexpr int k_tickMs = 100;            // view and login timers
+    static constexpr int k_presenceTicks = 50;      // 5 s for the camera to show up
+    static constexpr int k_ptzIntervalMs = 100;     // at most one pan/tilt step this often
+    static constexpr int k_stallRetryTicks = 80;    // 8 s without a picture: the view restarts
+    static constexpr int k_startRetryTicks = 150;   // 15 s without a first picture: likewise
+
     explicit Main_Window(QWidget *parent = nullptr);
     ~Main_Window() override;
 
     OxaClient *client() const { return m_client; }
     LoginDialog *loginDialog() const { return m_loginDialog; }
     MessageDialog *messageDialog() const { return m_msgDlg; }
+    NaviBar *naviBar() const { return m_naviBar; }
+    TitleBar *titleBar() const { return m_titleBar; }
+    vShowImage *showImage() const { return m_showImage; }
+    MidStatusDialog *midStatusDialog() const { return m_midStatus; }
+    OxaPlayer *player() const { return m_player; }
     QString cameraJid() const { return m_cameraJid; }
     bool cameraOnline() const { return m_cameraOnline; }
+    int viewPhase() const { return m_phase; }
+    bool isRecording() const { return m_recording; }
+    int bitrateLevel() const { return m_bitrateLevel; }
+    bool reconnecting() const { return m_retryTimer.isActive(); }
     // The signed-in account's folders, native paths ending in a separator.
     QString downloadDir() const { return m_downloadDir; }
     QString snapshotDir() const { return m_snapshotDir; }
+    QString lastSnapshotPath() const { return m_lastSnapshot; }
+    QString lastRecordingPath() const { return m_lastRecording; }
+
+    // The first port of the local stream pair (36184); tests use a free one.
+    void setHelperPort(int port) { m_helperPort = port; }
+    // Whether views play sound (tests and machines without a sound device).
+    void setAudioEnabled(bool enabled) { m_audioEnabled = enabled; }
+    // Opens a folder on the desktop; tests record the request instead.
+    void setFolderOpener(std::function<void(const QString &)> opener) { m_openFolder = std::move(opener); }
+    // Back-off of a view that lost its picture (tests shorten it).
+    void setViewRetryPolicy(const ReconnectPolicy &policy) { m_retrySchedule.setPolicy(policy); }
 
 signals:
     void view_logout();
@@ -43,6 +85,24 @@ public slots:
     void on_language_setting(int index);
     void on_presenceChanged(const QString &bareJid, const QString &resource);
     void on_status_changed(const QString &jid);
+    void on_login_timer_timeout();
+    void slot_presence_online();
+    void slot_presence_offline();
+    void on_item_clicked(const QString &text);
+    void start_live_view();
+    void start_remote_playback();
+    void start_snapshot();
+    void start_record();
+    void set_view_voice();
+    void stop_view_playing();
+    void showItem_update(const QImage &image);
+    void on_jv_received();
+    void stop_vara_sream();
+    void on_player_error();
+    void on_timer_timeout();
+    void on_cmd_delivery(const QString &word);
+    void on_need_reconnect();
+    void on_mouse_move(int dx, int dy);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -51,10 +111,34 @@ protected:
 private slots:
     void onLoginFinished(int result);
     void onConnectionStateChanged(ConnectionState state, int secondsUntilRetry);
+    void onStreamEnded(int reason);
+    void onPtzTick();
+    void onRetryTick();
 
 private:
     void retranslate();
     void setStatus(const QString &text);
+    void placeStatus();
+    // Title texts are kept untranslated so that a language switch redoes them.
+    void setTitle(const char *text, const QString &suffix = QString());
+    void showMidStatus(bool show);
+    void tell(const QString &title, const QString &text, bool warning = false);
+    void notAvailableYet(const QString &what);
+    QString cameraId() const;
+    // The camera's stream: asked for, and given up. The one place that
+    // knows how a live stream is requested.
+    void startLiveView();
+    void stopLiveView();
+    void connectPlayer();
+    void disposePlayer();
+    void syncTimezone(const QString &jid);
+    void askSdFormat(const QString &jid);
+    void setQuality(const QString &name);
+    void switchLight();
+    // The view lost its picture: try again after the next back-off wait.
+    void scheduleViewRetry(const QString &reason);
+    void cancelViewRetry();
+    void showRetryText();
 
     QTranslator m_translator;
     OxaClient *m_client = nullptr;           // owned
@@ -63,16 +147,56 @@ private:
 
     QGraphicsScene *m_scene = nullptr;
     QGraphicsSimpleTextItem *m_statusItem = nullptr;
-    // Stands in for the navigation bar's "user" item until it exists.
-    QPushButton *m_logoutButton = nullptr;
+    vShowImage *m_showImage = nullptr;       // scene items, owned by the scene
+    TitleBar *m_titleBar = nullptr;
+    NaviBar *m_naviBar = nullptr;
+    MidStatusDialog *m_midStatus = nullptr;  // owned
+    OxaPlayer *m_player = nullptr;           // owned, one per view
+
+    QTimer m_viewTimer;    // stream supervision
+    QTimer m_loginTimer;   // the wait for the camera after sign-in
+    QTimer m_ptzTimer;     // paces pan/tilt steps
+    QTimer m_retryTimer;   // counts down to the next view attempt, once a second
+    QTimer m_streamWait;   // connects the player if the camera never confirms its stream
+    ReconnectSchedule m_retrySchedule;
+    PanTiltDrag m_drag;
+    QElapsedTimer m_goodSince;   // picture flowing since; 60 s of it reset the back-off
 
     QString m_statusText;
+    const char *m_titleText = nullptr;
+    QString m_titleSuffix;
     QString m_jid;
     QString m_password;
     QString m_server;
     QString m_cameraJid;
     QString m_downloadDir;
     QString m_snapshotDir;
+    QString m_lastSnapshot;
+    QString m_lastRecording;
     bool m_cameraOnline = false;
+    bool m_presenceSeen = false;
     ConnectionState m_connectionState = ConnectionState::Offline;
+
+    int m_loginTicks = 0;
+    int m_phase = PhaseNone;
+    bool m_viewing = false;         // a live view is wanted (until stopped)
+    bool m_streamRequested = false; // stream_start went out, stream_stop not yet
+    bool m_playerConnected = false;
+    bool m_recording = false;
+    bool m_muted = false;
+    bool m_sdAsked = false;         // the format question, once per sign-in
+    bool m_sdFormatSent = false;    // one sd_format per sign-in
+    bool m_timezoneSynced = false;
+    bool m_levelRaised = false;     // raised once since the login
+    int m_resolution = 2;
+    int m_bitrateLevel = 2;
+    int m_stallTicks = 0;   // ticks since the last picture
+    int m_stallCount = 0;   // seconds-long stalls since the last level change
+    int m_periodTicks = 0;  // ticks since the last level change
+    int m_startTicks = 0;   // ticks spent waiting for the first picture
+    int m_retrySeconds = 0; // countdown shown while reconnecting
+    QImage m_lastImage;
+    int m_helperPort = 36184;
+    bool m_audioEnabled = true;
+    std::function<void(const QString &)> m_openFolder;
 };

@@ -7,7 +7,6 @@
 #include "OxaClient.h"
 #include "ServiceStack.h"
 
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -38,16 +37,6 @@ private:
 
     CamSimProcess &cam() { return *m_camProcess; }
 
-    static quint16 freePortPair()
-    {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            QTcpServer first, second;
-            if (first.listen(QHostAddress::LocalHost) && first.serverPort() < 65535
-                && second.listen(QHostAddress::LocalHost, first.serverPort() + 1))
-                return first.serverPort();
-        }
-        return 0;
-    }
 
     bool streamListening() const
     {
@@ -82,7 +71,7 @@ private slots:
         QVERIFY2(QFile::exists(CamSimProcess::program()), "orvane-camsim is not built");
         QVERIFY2(m_stack.start(), qPrintable(m_stack.errorString()));
         m_stack.exportToEnvironment();
-        m_streamPort = freePortPair();
+        m_streamPort = CamSimProcess::freePortPair();
         QVERIFY(m_streamPort > 0);
     }
 

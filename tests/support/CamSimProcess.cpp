@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QTcpServer>
 
 CamSimProcess::CamSimProcess()
 {
@@ -89,4 +90,15 @@ QVector<QJsonObject> CamSimProcess::commands() const
             out.append(line.object());
     }
     return out;
+}
+
+quint16 CamSimProcess::freePortPair()
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QTcpServer first, second;
+        if (first.listen(QHostAddress::LocalHost) && first.serverPort() < 65535
+            && second.listen(QHostAddress::LocalHost, first.serverPort() + 1))
+            return first.serverPort();
+    }
+    return 0;
 }

@@ -1,0 +1,33 @@
+#include "CaptureFiles.h"
+
+#include "AppPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace CaptureFiles {
+
+QString cameraFolder(const QString &accountDir, const QString &cameraId)
+{
+    if (accountDir.isEmpty() || cameraId.isEmpty())
+        return QString();
+    const QString folder = AppPaths::nativeDir(QDir(QDir::fromNativeSeparators(accountDir)).filePath(cameraId));
+    if (!QDir().mkpath(QDir::fromNativeSeparators(folder)))
+        return QString();
+    return folder;
+}
+
+QString liveStem(const QDateTime &when)
+{
+    return QStringLiteral("LIVE_") + when.toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
+}
+
+QString uniquePath(const QString &folder, const QString &stem, const QString &suffix)
+{
+    QString path = folder + stem + suffix;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder + stem + QLatin1Char('_') + QString::number(n) + suffix;
+    return path;
+}
+
+} // namespace CaptureFiles

@@ -1,0 +1,85 @@
+// The pure pieces behind the main window's captures and pan/tilt: file
+// names that never overwrite, and the steps a drag makes.
+#include "CaptureFiles.h"
+#include "PanTiltDrag.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestCapture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void namesGetSuffixInsteadOfOverwriting()
+    {
+        QTemporaryDir dir;
+        const QString folder = CaptureFiles::cameraFolder(dir.path(), QStringLiteral("123456"));
+        QCOMPARE(folder, QDir::toNativeSeparators(dir.path() + QStringLiteral("/123456/")));
+        QVERIFY(QDir(folder).exists());
+        const QString stem = CaptureFiles::liveStem(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+        QCOMPARE(stem, QStringLiteral("LIVE_2024_03_05_07_08_09"));
+        QStringList made;
+        for (int i = 0; i < 3; ++i) {
+            const QString path = CaptureFiles::uniquePath(folder, stem, QStringLiteral(".jpg"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::NewOnly));
+            made << QFileInfo(path).fileName();
+        }
+        QCOMPARE(made, (QStringList{"LIVE_2024_03_05_07_08_09.jpg", "LIVE_2024_03_05_07_08_09_2.jpg",
+                                    "LIVE_2024_03_05_07_08_09_3.jpg"}));
+        // Another kind of file of the same second is a name of its own.
+        QCOMPARE(QFileInfo(CaptureFiles::uniquePath(folder, stem, QStringLiteral(".mkv"))).fileName(),
+                 QStringLiteral("LIVE_2024_03_05_07_08_09.mkv"));
+    }
+
+    void folderThatCannotBeMade()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        QVERIFY(CaptureFiles::cameraFolder(blocker.fileName(), QStringLiteral("123456")).isEmpty());
+        QVERIFY(CaptureFiles::cameraFolder(QString(), QStringLiteral("123456")).isEmpty());
+    }
+
+    void dragSteps_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QList<QPoint>>("moves");
+        QTest::addColumn<QList<int>>("steps");
+        using P = QList<QPoint>;
+        using S = QList<int>;
+        // 640 px: a step is 25 px.
+        QTest::newRow("right 3") << 640.0 << P{{80, 0}} << S{7, 7, 7};
+        QTest::newRow("left 2") << 640.0 << P{{-50, 0}} << S{3, 3};
+        QTest::newRow("down then further up") << 640.0 << P{{0, 30}, {0, -90}} << S{5, 5};
+        QTest::newRow("horizontal first") << 640.0 << P{{0, -25}, {26, 0}} << S{7, 5};
+        QTest::newRow("below a step") << 640.0 << P{{24, 24}} << S{};
+        QTest::newRow("small moves add up") << 640.0 << P{{10, 0}, {10, 0}, {10, 0}} << S{7};
+        QTest::newRow("back and forth") << 640.0 << P{{20, 0}, {-20, 0}, {20, 0}} << S{};
+        // Narrower than 25 px: a step would be 0 px; every pixel is a step.
+        QTest::newRow("narrow") << 20.0 << P{{1, 0}, {0, -2}} << S{7, 5, 5};
+        QTest::newRow("zero width") << 0.0 << P{{-1, 0}} << S{3};
+        // A long fast drag leaves at most five steps per axis waiting.
+        QTest::newRow("capped") << 640.0 << P{{1000, 0}} << S{7, 7, 7, 7, 7};
+    }
+    void dragSteps()
+    {
+        QFETCH(double, width);
+        QFETCH(QList<QPoint>, moves);
+        QFETCH(QList<int>, steps);
+        PanTiltDrag drag;
+        for (const QPoint &m : moves)
+            drag.add(width, m.x(), m.y());
+        QList<int> taken;
+        while (int d = drag.takeStep())
+            taken << d;
+        QCOMPARE(taken, steps);
+        QVERIFY(!drag.hasSteps());
+    }
+};
+
+QTEST_MAIN(TestCapture)
+#include "tst_capture.moc"
