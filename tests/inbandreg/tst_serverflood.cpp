@@ -5,6 +5,8 @@
 
 #include "ToolRun.h"
 
+#include <sys/resource.h>
+
 // A server that answers the tool's stream head with its own and then
 // floods the stream: one text node that never ends, or empty stanzas one
 // after another. It keeps k_pendingBytes queued for as long as the tool
@@ -73,8 +75,24 @@ private slots:
 };
 
 // The tool's whole address space may not pass this: a run that takes in
-// the flood without bound fails to allocate and aborts.
+// the flood without bound fails to allocate and aborts. AddressSanitizer
+// reserves terabytes of shadow memory, so a sanitizer build runs without the
+// cap and relies on the peak-memory check below.
+#if defined(__SANITIZE_ADDRESS__)
+static constexpr rlim_t k_addressSpaceLimitBytes = 0;
+#else
 static constexpr rlim_t k_addressSpaceLimitBytes = 512 * 1024 * 1024;
+#endif
+// Peak resident memory of any tool run: far below the flood server's 256 MiB.
+static constexpr long k_peakResidentLimitKiB = 128 * 1024;
+
+// The largest peak resident size (KiB) of the children this test has reaped.
+static long childrenPeakResidentKiB()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
 
 void TestServerFlood::floodEndsInBoundedFailure_data()
 {
@@ -106,6 +124,13 @@ void TestServerFlood::floodEndsInBoundedFailure()
     QVERIFY(server.listen());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVANE_XMPP_PORT"), QString::number(server.port()));
+#if defined(__SANITIZE_ADDRESS__)
+    // Freed memory waits in a 256 MiB quarantine by default, which would
+    // count as the tool's own.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("quarantine_size_mb=16"));
+#endif
 
     const ToolRun run = ToolRun::run(args, env, input, 60000, k_addressSpaceLimitBytes);
     QVERIFY2(run.finished, qPrintable(run.output.right(2000)));
@@ -120,6 +145,7 @@ void TestServerFlood::floodEndsInBoundedFailure()
     QVERIFY2(run.lines().indexOf(reason) >= 0, qPrintable(run.output.right(2000)));
     QVERIFY2(run.elapsedMs < 25000, qPrintable(QString::number(run.elapsedMs)));
     QVERIFY(server.bytesSent() > 1024 * 1024);
+    QVERIFY2(childrenPeakResidentKiB() < k_peakResidentLimitKiB, qPrintable(QString::number(childrenPeakResidentKiB())));
 }
 
 void TestServerFlood::unreachableServerFailsCleanly()
