@@ -33,12 +33,12 @@ QByteArray CVaraView::accountInput() const
 
 void CVaraView::startReceiver(const QString &id, const QString &peer)
 {
-    m_receiver.start(arguments(id, peer, k_receiverPort), accountInput());
+    m_receiver.start(arguments(id, peer, m_receiverPort), accountInput());
 }
 
 void CVaraView::startSender(const QString &id, const QString &peer)
 {
-    m_sender.start(arguments(id, peer, k_senderPort), accountInput());
+    m_sender.start(arguments(id, peer, m_senderPort), accountInput());
 }
 
 void CVaraView::stop()

@@ -22,6 +22,12 @@ public:
 
     explicit CVaraView(QObject *parent = nullptr);
 
+    // Local ports other than 36185/36186 (tests beside a running viewer).
+    void setLocalPorts(int receiverPort, int senderPort)
+    {
+        m_receiverPort = receiverPort;
+        m_senderPort = senderPort;
+    }
     // The account the next start signs in with.
     void setAccount(const QString &jid, const QString &password);
     void startReceiver(const QString &id, const QString &peer);
@@ -44,4 +50,6 @@ private:
     HelperProcess m_sender;
     QString m_jid;
     QString m_password;
+    int m_receiverPort = k_receiverPort;
+    int m_senderPort = k_senderPort;
 };

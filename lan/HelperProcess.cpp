@@ -42,6 +42,8 @@ void HelperProcess::start(const QStringList &arguments, const QByteArray &input)
     process->setProcessEnvironment(m_environment);
     process->setProgram(program());
     process->setArguments(arguments);
+    if (!m_workingDir.isEmpty())
+        process->setWorkingDirectory(m_workingDir);
     // The helper's own diagnostics join the viewer's.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     connect(process, &QProcess::started, this, [this, process, input] {

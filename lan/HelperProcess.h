@@ -28,6 +28,8 @@ public:
     // How long the process may take to start before that is an error (ms).
     void setStartTimeoutMs(int ms) { m_startTimeoutMs = ms; }
     void setEnvironment(const QProcessEnvironment &environment) { m_environment = environment; }
+    // Where relative paths of the helper (its "-D" log) land; the viewer's own unless set.
+    void setWorkingDirectory(const QString &dir) { m_workingDir = dir; }
 
     // Stops a running helper (as stop()) and starts a new one. input is
     // written to its standard input as soon as it runs: the secrets that
@@ -53,6 +55,7 @@ private:
 
     QString m_name;
     QString m_dir;
+    QString m_workingDir;
     int m_stopGraceMs = 1000;
     int m_startTimeoutMs = 5000;
     QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
