@@ -16,6 +16,8 @@
 class QXmppRegistrationManager;
 class QXmlStreamWriter;
 class StreamCamServer;
+struct StreamCamOptions;
+class CameraIceService;
 
 struct CamSimOptions
 {
@@ -103,6 +105,11 @@ private:
     void statusChanged();
     void reboot(std::function<void()> whileDown = {});
     void startStream(bool playback);
+    StreamCamOptions streamOptions(bool playback) const;
+    // The stream for the helpers of the account that asked (CamSimIce.cpp).
+    void provideToHelpers(const Request &r, bool playback);
+    void startHelperService();
+    void withdrawFromHelpers();
     void stopStream();
 
     // settings
@@ -157,4 +164,5 @@ private:
     QString m_passwordPeer;                        // viewer waiting for the second "OK"
     QTimer m_alarmTimer;
     StreamCamServer *m_stream = nullptr;
+    CameraIceService *m_ice = nullptr;             // helpers' ICE sessions; null without libnice
 };
