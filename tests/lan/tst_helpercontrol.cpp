@@ -3,6 +3,7 @@
 // datagrams on the loopback UDP port.
 #include "CJingleView.h"
 #include "CVaraView.h"
+#include "FreePorts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -57,14 +58,6 @@ struct HelperDir
         helper.setEnvironment(environment(ignoreExit, die));
     }
 };
-
-// A free UDP port on loopback for one view's status socket.
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return probe.localPort();
-}
 
 void startJv(CJingleView &view, const QString &camera = QStringLiteral("c@b"))
 {

@@ -2,6 +2,7 @@
 // a camera login, the camera's presence, its record, settings round trips,
 // the lists, and the camera password change.
 #include "CamSimProcess.h"
+#include "FreePorts.h"
 #include "OxaClient.h"
 #include "ServiceStack.h"
 
@@ -31,17 +32,6 @@ private:
     OxaClient *m_viewer = nullptr;
     QString m_camJid;
     quint16 m_streamPort = 0;
-
-    static quint16 freePortPair()
-    {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            QTcpServer first, second;
-            if (first.listen(QHostAddress::LocalHost) && first.serverPort() < 65535
-                && second.listen(QHostAddress::LocalHost, first.serverPort() + 1))
-                return first.serverPort();
-        }
-        return 0;
-    }
 
     bool streamListening() const
     {

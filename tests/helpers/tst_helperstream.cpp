@@ -1,0 +1,201 @@
+// The camera's stream through the real helpers, end to end: the viewer's
+// session asks the simulated camera for the stream, jv (or the relay
+// receiver) signs in to a private Prosody, negotiates ICE with the camera
+// over XMPP, and offers the stream on a local port where orvane-probe plays
+// it with the viewer's own player. The relay receiver's stream must cross
+// the stack's coturn.
+#include "CJingleView.h"
+#include "CVaraView.h"
+#include "CamSimProcess.h"
+#include "FreePorts.h"
+#include "OxaClient.h"
+#include "ServiceStack.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString k_user = QStringLiteral("123456");
+const QString k_password = QStringLiteral("cam-pass-1");
+constexpr int k_waitMs = 20000;
+
+struct ProbeResult
+{
+    int exitCode = -1;
+    QJsonObject summary;
+    QString output;
+};
+
+// orvane-probe on the helper pair PORT/PORT+1 until it has seen pictures.
+ProbeResult runProbe(quint16 port, int pictures)
+{
+    QProcess probe;
+    QStringList args{QStringLiteral("--helper"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--pictures"),
+                     QString::number(pictures), QStringLiteral("--seconds"), QStringLiteral("30"),
+                     QStringLiteral("--no-sound")};
+    probe.start(QStringLiteral(ORVANE_BIN_DIR "/orvane-probe"), args);
+    ProbeResult result;
+    if (!probe.waitForStarted() || !QTest::qWaitFor([&] { return probe.state() == QProcess::NotRunning; }, 60000)) {
+        probe.kill();
+        probe.waitForFinished();
+        return result;
+    }
+    result.exitCode = probe.exitCode();
+    result.output = QString::fromUtf8(probe.readAllStandardOutput());
+    for (const QString &line : result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (o.value(QStringLiteral("event")).toString() == QLatin1String("summary"))
+            result.summary = o;
+    }
+    return result;
+}
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+} // namespace
+
+class tst_HelperStream : public QObject
+{
+    Q_OBJECT
+
+private:
+    ServiceStack m_stack;
+    CamSimProcess m_cam;
+    OxaClient *m_viewer = nullptr;
+    QString m_camJid;
+    QTemporaryDir m_work;
+    quint16 m_statusPort = 0;
+    quint16 m_port = 0; // helper pair: jv on it, the relay receiver on the next
+
+    // Session statuses and download statuses seen on the status port.
+    QList<int> m_sessionStatus;
+    QList<QStringList> m_downloads;
+
+    void watch(CJingleView &view)
+    {
+        connect(&view, &CJingleView::s_JVSessionStatusChanged, this,
+                [this](QString &, JID_SESSION_ST &status) { m_sessionStatus << status; });
+        connect(&view, &CJingleView::s_JVDownloadingStatus, this,
+                [this](QString &, JID_SESSION_ST &status, QString &position, QString &end, QString &file) {
+                    m_downloads << QStringList{QString::number(status), position, end, file};
+                });
+    }
+
+    void startJv(CJingleView &view)
+    {
+        view.helper().setWorkingDirectory(m_work.path());
+        view.start(m_viewer->jid(), k_password, QStringLiteral("127.0.0.1"), m_camJid, QString(), m_port, 0, true);
+    }
+
+    QString jvLog() const { return readFile(m_work.filePath(QStringLiteral(".\\debug.log").replace('\\', '/'))); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QFile::exists(CamSimProcess::program()), "orvane-camsim is not built");
+        QVERIFY2(m_stack.start(), qPrintable(m_stack.errorString()));
+        QVERIFY2(!m_stack.value(QStringLiteral("ORVANE_TURN_SERVER")).isEmpty(), "the stack runs no TURN relay");
+        QVERIFY(m_stack.addUser(k_user, k_password));
+        m_stack.exportToEnvironment();
+        m_camJid = k_user + QLatin1Char('@') + m_stack.domain();
+        m_statusPort = freeUdpPort();
+        m_port = freePortPair();
+        QVERIFY(m_port > 0);
+        // A short recording: a playback reaches its end within the test.
+        QFile state(m_cam.statePath());
+        QVERIFY(state.open(QIODevice::WriteOnly));
+        state.write(R"({"recordings": [{"start": "2026/01/01 08:59:45", "end": "2026/01/01 09:00:15"}]})");
+        state.close();
+        QVERIFY(m_cam.start(m_stack, k_user, k_password));
+        QVERIFY2(m_cam.waitOnline(), qPrintable(m_cam.output()));
+        m_viewer = new OxaClient(this);
+        QSignalSpy connected(m_viewer, &OxaClient::OnConnected);
+        m_viewer->login(k_user, k_password, QStringLiteral("viewer_1"));
+        QVERIFY(connected.wait(k_waitMs));
+    }
+
+    void cleanupTestCase()
+    {
+        delete m_viewer;
+        m_cam.stop();
+    }
+
+    void liveThroughJvOverIce()
+    {
+        CJingleView view(nullptr, m_statusPort);
+        watch(view);
+        m_sessionStatus.clear();
+        m_viewer->command(&BCP::sendStreamStart, m_camJid, QStringLiteral("jv://127.0.0.1"), m_viewer->jid());
+        startJv(view);
+        const ProbeResult probe = runProbe(m_port, 30);
+        QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + m_cam.output() + jvLog()));
+        QVERIFY(probe.summary.value(QStringLiteral("pictures")).toInt() >= 30);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sessionStatus.contains(HelperStatus::Connected), k_waitMs);
+        QCOMPARE(m_sessionStatus.first(), int(HelperStatus::SigningIn));
+        QVERIFY2(jvLog().contains(QStringLiteral("selected pair local host remote host")), qPrintable(jvLog()));
+
+        QSignalSpy stopped(&view.helper(), &HelperProcess::stopped);
+        view.stop();
+        m_viewer->command(&BCP::sendStreamStop, m_camJid, QStringLiteral("jv://127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, k_waitMs);
+        QCOMPARE(stopped.at(0).at(0).toBool(), false); // left on EXIT, not killed
+        QTRY_VERIFY(m_sessionStatus.contains(HelperStatus::Closed));
+        // The camera let go of the session (on the helper's close or on stream_stop, whichever came first).
+        QTRY_VERIFY_WITH_TIMEOUT(m_cam.output().contains(QStringLiteral("closed:")), k_waitMs);
+    }
+
+    void liveThroughTheTurnRelay()
+    {
+        CVaraView vara;
+        vara.setAccount(m_viewer->jid(), k_password);
+        vara.setLocalPorts(m_port + 1, m_port + 2);
+        m_viewer->command(&BCP::sendStreamStart, m_camJid, QStringLiteral("jv://127.0.0.1"), m_viewer->jid());
+        vara.startReceiver(QStringLiteral("127.0.0.1"), m_camJid);
+        // Only the relay receiver runs: the probe's receiver on PORT finds
+        // nobody, the one on PORT+1 gets everything.
+        const ProbeResult probe = runProbe(m_port, 30);
+        QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + m_cam.output()));
+        QVERIFY2(m_cam.output().contains(QStringLiteral("pair local host remote relay")), qPrintable(m_cam.output()));
+        // coturn relayed the stream: an allocation for this run's user and bytes through it.
+        const QString turnLog = readFile(m_stack.dir() + QStringLiteral("/turn/turn.log"));
+        QVERIFY2(turnLog.contains(QStringLiteral("ALLOCATE processed, success")), qPrintable(turnLog.right(2000)));
+        QSignalSpy stopped(&vara.receiver(), &HelperProcess::stopped);
+        vara.stop();
+        m_viewer->command(&BCP::sendStreamStop, m_camJid, QStringLiteral("jv://127.0.0.1"));
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, k_waitMs);
+        QCOMPARE(stopped.at(0).at(0).toBool(), false);
+    }
+
+    void playbackThroughJvWithDownloadStatus()
+    {
+        CJingleView view(nullptr, m_statusPort);
+        watch(view);
+        m_downloads.clear();
+        m_viewer->command(&BCP::sendRecordingDlStart, m_camJid, m_viewer->jid(), 0,
+                          QStringLiteral("2026/01/01 08:59:45"), QStringLiteral("2026/01/01 09:00:15"));
+        startJv(view);
+        // The probe plays it as a live stream: its playback mode shows no
+        // pictures of a recorded range even straight from the streaming camera.
+        const ProbeResult probe = runProbe(m_port, 20);
+        QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + m_cam.output() + jvLog()));
+        // Progress while it runs, the hour's file changing at 09:00, then the end of the range.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_downloads.isEmpty() && m_downloads.last().value(0) == QLatin1String("6"), k_waitMs);
+        QCOMPARE(m_downloads.first().value(1), QStringLiteral("2026/01/01 08:59:45"));
+        QCOMPARE(m_downloads.first().value(2), QStringLiteral("2026/01/01 09:00:15"));
+        QCOMPARE(m_downloads.first().value(3), QStringLiteral("080000.mkv"));
+        QCOMPARE(m_downloads.last().value(3), QStringLiteral("090000.mkv"));
+        view.stop();
+        m_viewer->command(&BCP::sendRecordingDlStop, m_camJid, m_viewer->jid());
+        QTRY_VERIFY(!view.isRunning());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_HelperStream)
+#include "tst_helperstream.moc"
