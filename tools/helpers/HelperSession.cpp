@@ -124,8 +124,10 @@ bool HelperSession::start(QString *error)
     if (!m_config.caFile.isEmpty())
         config.setCaCertificates(QSslCertificate::fromPath(m_config.caFile));
     config.setAutoReconnectionEnabled(true);
+    // The answer must be due before the next ping (seconds), or a frozen
+    // server is never noticed: each ping restarts the wait.
     config.setKeepAliveInterval(10);
-    config.setKeepAliveTimeout(10);
+    config.setKeepAliveTimeout(5);
     sessionStatus(HelperStatus::SigningIn);
     // Negative priority: the viewer's own resource stays the account's preferred one.
     QXmppPresence presence(QXmppPresence::Available);
@@ -187,6 +189,8 @@ void HelperSession::offer()
         return;
     }
     sessionStatus(HelperStatus::Negotiating);
+    if (m_config.sending())
+        forwardTalk();
 }
 
 void HelperSession::onGathered(const QString &sdp)
@@ -318,11 +322,9 @@ void HelperSession::onLocalConnection()
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         if (m_config.sending()) {
             // The sending direction: raw bytes from the viewer to the camera.
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                const QByteArray bytes = socket->readAll();
-                if (m_link)
-                    m_link->send(ChannelRecord::encode(ChannelRecord::Talk, bytes));
-            });
+            m_viewers.append(socket);
+            connect(socket, &QTcpSocket::readyRead, this, &HelperSession::forwardTalk);
+            forwardTalk();
             continue;
         }
         // The viewer's receiver sends "GET /path HTTP/1.0 ..." and a blank line.
@@ -338,6 +340,17 @@ void HelperSession::onLocalConnection()
             else if (head->size() > k_maxRequestHead)
                 socket->abort();
         });
+    }
+}
+
+void HelperSession::forwardTalk()
+{
+    // Until there is an ICE stream the bytes wait in the sockets.
+    if (!m_link)
+        return;
+    for (const QPointer<QTcpSocket> &socket : qAsConst(m_viewers)) {
+        if (socket && socket->bytesAvailable() > 0)
+            m_link->send(ChannelRecord::encode(ChannelRecord::Talk, socket->readAll()));
     }
 }
 

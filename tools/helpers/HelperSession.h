@@ -77,6 +77,7 @@ private:
     void retryLater(const QString &why);
     void onLocalConnection();
     void acceptViewer(QTcpSocket *socket);
+    void forwardTalk();
     void toViewers(const QByteArray &bytes);
     void closeViewers();
     QString cameraJid() const;
@@ -100,7 +101,8 @@ private:
     bool m_shuttingDown = false;
     int m_lastStatus = -1;
 
-    QList<QPointer<QTcpSocket>> m_viewers; // local connections that asked for the stream
+    // Local connections: those that asked for the stream, or (sending) those whose bytes go to the camera.
+    QList<QPointer<QTcpSocket>> m_viewers;
     QByteArray m_backlog;                  // stream that arrived before the first viewer
     bool m_backlogDropped = false;
     QString m_downloadPath;                // last download file, for the final datagram
