@@ -12,6 +12,9 @@
 #include "ServiceStack.h"
 
 #include <QJsonDocument>
+#include <QTcpSocket>
+
+#include <csignal>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -194,6 +197,76 @@ private slots:
         view.stop();
         m_viewer->command(&BCP::sendRecordingDlStop, m_camJid, m_viewer->jid());
         QTRY_VERIFY(!view.isRunning());
+    }
+
+    void senderCarriesBytesToTheCamera()
+    {
+        CVaraView vara;
+        vara.setAccount(m_viewer->jid(), k_password);
+        vara.setLocalPorts(m_port + 1, m_port + 2);
+        vara.startSender(QStringLiteral("127.0.0.1"), m_camJid);
+        QTRY_VERIFY_WITH_TIMEOUT(m_cam.output().contains(QStringLiteral("send\n")) || m_cam.output().contains(QStringLiteral(" send")), k_waitMs);
+        QTcpSocket talk;
+        QTRY_VERIFY_WITH_TIMEOUT((talk.connectToHost(QHostAddress::LocalHost, m_port + 2), talk.waitForConnected(500)),
+                                 k_waitMs);
+        // Sent in pieces, from before the ICE stream is up: nothing is lost.
+        for (int i = 0; i < 10; ++i) {
+            talk.write(QByteArray(100, char('a' + i)));
+            QTest::qWait(100);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_cam.output().contains(QStringLiteral("camsim: talk from")), k_waitMs);
+        QSignalSpy stopped(&vara.sender(), &HelperProcess::stopped);
+        vara.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_cam.output().contains(QStringLiteral("(1000 talk bytes)")), k_waitMs);
+    }
+
+    void helperSurvivesTheCameraGoingAway()
+    {
+        CJingleView view(nullptr, m_statusPort);
+        watch(view);
+        m_sessionStatus.clear();
+        m_viewer->command(&BCP::sendStreamStart, m_camJid, QStringLiteral("jv://127.0.0.1"), m_viewer->jid());
+        startJv(view);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sessionStatus.contains(HelperStatus::Connected), k_waitMs);
+        m_cam.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sessionStatus.last() == HelperStatus::Failed, k_waitMs);
+        QVERIFY(view.isRunning()); // it waits for the viewer's word
+        QSignalSpy stopped(&view.helper(), &HelperProcess::stopped);
+        view.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, k_waitMs);
+        QCOMPARE(stopped.at(0).at(0).toBool(), false);
+        QCOMPARE(m_sessionStatus.last(), int(HelperStatus::Closed));
+        // Back, as the viewer sees it: only then does it ask for a stream.
+        QTRY_COMPARE_WITH_TIMEOUT(m_viewer->presences(m_camJid).value(QStringLiteral("useragent")).statusType, 0, k_waitMs);
+        QVERIFY(m_cam.start(m_stack, k_user, k_password));
+        QVERIFY2(m_cam.waitOnline(), qPrintable(m_cam.output()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_viewer->presences(m_camJid).value(QStringLiteral("useragent")).statusType, 1, k_waitMs);
+    }
+
+    // Last: it stops the XMPP server for a while.
+    void streamOutlivesALostXmppConnection()
+    {
+        CJingleView view(nullptr, m_statusPort);
+        watch(view);
+        m_sessionStatus.clear();
+        m_viewer->command(&BCP::sendStreamStart, m_camJid, QStringLiteral("jv://127.0.0.1"), m_viewer->jid());
+        startJv(view);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_sessionStatus.contains(HelperStatus::Connected), qPrintable(m_cam.output()), k_waitMs);
+        const qint64 prosody = m_stack.prosodyPid();
+        QVERIFY(prosody > 0);
+        ::kill(pid_t(prosody), SIGSTOP);
+        // The helper's keep-alive gives up within 20 s; the ICE stream does not need the server.
+        QTRY_VERIFY_WITH_TIMEOUT(m_sessionStatus.last() == HelperStatus::SignallingLost, 30000);
+        const ProbeResult probe = runProbe(m_port, 30);
+        ::kill(pid_t(prosody), SIGCONT);
+        QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + jvLog()));
+        // Signed in again, the helper reports the running stream once more.
+        QTRY_VERIFY_WITH_TIMEOUT(m_sessionStatus.last() == HelperStatus::Connected, 60000);
+        QSignalSpy stopped(&view.helper(), &HelperProcess::stopped);
+        view.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, k_waitMs);
+        QCOMPARE(stopped.at(0).at(0).toBool(), false);
     }
 };
 

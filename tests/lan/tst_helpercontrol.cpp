@@ -3,6 +3,7 @@
 // datagrams on the loopback UDP port.
 #include "CJingleView.h"
 #include "CVaraView.h"
+#include "FakeHelperDir.h"
 #include "FreePorts.h"
 
 #include <QElapsedTimer>
@@ -15,49 +16,6 @@
 namespace {
 
 const QString k_password = QStringLiteral("s3cret-pw");
-
-// A folder that holds the stand-in under each helper's name.
-struct HelperDir
-{
-    QTemporaryDir dir;
-    HelperDir()
-    {
-        for (const char *name : {"jv", "VARA_Reciever", "VARA_sender"})
-            QFile::link(QStringLiteral(FAKE_HELPER), dir.filePath(QString::fromLatin1(name)));
-    }
-    QString record() const { return dir.filePath(QStringLiteral("record.txt")); }
-    QStringList lines() const
-    {
-        QFile f(record());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QStringList values(const QString &prefix) const
-    {
-        QStringList out;
-        for (const QString &line : lines()) {
-            if (line.startsWith(prefix + QLatin1Char(' ')))
-                out << line.mid(prefix.size() + 1);
-        }
-        return out;
-    }
-    QProcessEnvironment environment(bool ignoreExit = false, int die = -1) const
-    {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("FAKE_HELPER_RECORD"), record());
-        if (ignoreExit)
-            e.insert(QStringLiteral("FAKE_HELPER_IGNORE_EXIT"), QStringLiteral("1"));
-        if (die >= 0)
-            e.insert(QStringLiteral("FAKE_HELPER_DIE"), QString::number(die));
-        return e;
-    }
-    void prepare(HelperProcess &helper, bool ignoreExit = false, int die = -1) const
-    {
-        helper.setProgramDirectory(dir.path());
-        helper.setEnvironment(environment(ignoreExit, die));
-    }
-};
 
 void startJv(CJingleView &view, const QString &camera = QStringLiteral("c@b"))
 {
@@ -133,7 +91,7 @@ void TestHelperControl::jingleArguments()
 
 void TestHelperControl::passwordTravelsOnStandardInput()
 {
-    HelperDir helpers;
+    FakeHelperDir helpers;
     CJingleView view(nullptr, freeUdpPort());
     helpers.prepare(view.helper());
     view.start(QStringLiteral("user@orvane.test"), k_password, QStringLiteral("127.0.0.1"),
@@ -156,7 +114,7 @@ void TestHelperControl::varaArgumentsAndAccountInput()
 {
     QCOMPARE(CVaraView::arguments(QStringLiteral("xmpp.host"), QStringLiteral("123456@orvane.test"), 36185),
              (QStringList{"-id", "xmpp.host", "-p", "1465", "-s", "123456@orvane.test", "-l", "36185"}));
-    HelperDir helpers;
+    FakeHelperDir helpers;
     CVaraView vara;
     helpers.prepare(vara.receiver());
     helpers.prepare(vara.sender());
@@ -176,7 +134,7 @@ void TestHelperControl::varaArgumentsAndAccountInput()
 
 void TestHelperControl::stopWritesExit()
 {
-    HelperDir helpers;
+    FakeHelperDir helpers;
     CJingleView view(nullptr, freeUdpPort());
     helpers.prepare(view.helper());
     QSignalSpy stopped(&view.helper(), &HelperProcess::stopped);
@@ -193,7 +151,7 @@ void TestHelperControl::stopWritesExit()
 
 void TestHelperControl::helperIgnoringExitIsKilledAfterOneSecond()
 {
-    HelperDir helpers;
+    FakeHelperDir helpers;
     CJingleView view(nullptr, freeUdpPort());
     helpers.prepare(view.helper(), /*ignoreExit=*/true);
     QSignalSpy stopped(&view.helper(), &HelperProcess::stopped);
@@ -228,7 +186,7 @@ void TestHelperControl::stopWithNothingRunningDoesNothing()
 
 void TestHelperControl::startReplacesRunningHelper()
 {
-    HelperDir helpers;
+    FakeHelperDir helpers;
     CJingleView view(nullptr, freeUdpPort());
     helpers.prepare(view.helper());
     QSignalSpy stopped(&view.helper(), &HelperProcess::stopped);
@@ -256,7 +214,7 @@ void TestHelperControl::failuresAreReported()
 {
     QFETCH(bool, missing);
     QFETCH(int, die);
-    HelperDir helpers;
+    FakeHelperDir helpers;
     CJingleView view(nullptr, freeUdpPort());
     helpers.prepare(view.helper(), false, die);
     if (missing)
@@ -346,7 +304,7 @@ void TestHelperControl::secondViewWithoutStatusPortStillStarts()
     const quint16 port = freeUdpPort();
     CJingleView first(nullptr, port);
     QVERIFY(first.isListening());
-    HelperDir helpers;
+    FakeHelperDir helpers;
     CJingleView second(nullptr, port);
     QVERIFY(!second.isListening());
     helpers.prepare(second.helper());
