@@ -76,6 +76,7 @@ OxaClient::OxaClient(QObject *parent) : QObject(parent)
     connect(m_bcp, &BCP::wirelessSettingSetSsidResponse, this, &OxaClient::OnWirelessSettingSetSsidResponse);
     connect(m_bcp, &BCP::ftpinfoResponse, this, &OxaClient::OnFtpInfoResponse);
     connect(m_bcp, &BCP::bcpZwaveResponse, this, &OxaClient::on_zwave_response);
+    setUpStreams();
 }
 
 OxaClient::~OxaClient()
@@ -193,6 +194,7 @@ void OxaClient::loginWithHost(const QString &jid, const QString &password, const
 
 void OxaClient::logout()
 {
+    stopStreams();
     m_connecting = false;
     m_client->configuration().setAutoReconnectionEnabled(false);
     m_client->disconnectFromServer();
