@@ -228,7 +228,12 @@ private slots:
         m_sessionStatus.clear();
         m_viewer->command(&BCP::sendStreamStart, m_camJid, QStringLiteral("jv://127.0.0.1"), m_viewer->jid());
         startJv(view);
+        // The helper asks the camera for the stream once a player is there.
+        QTcpSocket player;
+        QTRY_VERIFY((player.connectToHost(QHostAddress::LocalHost, m_port), player.waitForConnected(500)));
+        player.write("GET /xxx.mkv HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: STREAMIO 1.0\r\n\r\n");
         QTRY_VERIFY_WITH_TIMEOUT(m_sessionStatus.contains(HelperStatus::Connected), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(player.bytesAvailable() > 0, k_waitMs);
         m_cam.stop();
         QTRY_VERIFY_WITH_TIMEOUT(m_sessionStatus.last() == HelperStatus::Failed, k_waitMs);
         QVERIFY(view.isRunning()); // it waits for the viewer's word
@@ -252,17 +257,31 @@ private slots:
         m_sessionStatus.clear();
         m_viewer->command(&BCP::sendStreamStart, m_camJid, QStringLiteral("jv://127.0.0.1"), m_viewer->jid());
         startJv(view);
-        QTRY_VERIFY2_WITH_TIMEOUT(m_sessionStatus.contains(HelperStatus::Connected), qPrintable(m_cam.output()), k_waitMs);
+        QProcess probe;
+        probe.start(QStringLiteral(ORVANE_BIN_DIR "/orvane-probe"),
+                    {QStringLiteral("--helper"), QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--seconds"),
+                     QStringLiteral("60"), QStringLiteral("--no-sound")});
+        QByteArray shown;
+        auto pictures = [&] {
+            shown += probe.readAllStandardOutput();
+            return shown.count("\"picture\"");
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(m_sessionStatus.contains(HelperStatus::Connected),
+                                  qPrintable(m_cam.output().right(3000) + jvLog()), k_waitMs);
         const qint64 prosody = m_stack.prosodyPid();
         QVERIFY(prosody > 0);
         ::kill(pid_t(prosody), SIGSTOP);
-        // The helper's keep-alive gives up within 20 s; the ICE stream does not need the server.
-        QTRY_VERIFY_WITH_TIMEOUT(m_sessionStatus.last() == HelperStatus::SignallingLost, 30000);
-        const ProbeResult probe = runProbe(m_port, 30);
+        // The helper's keep-alive gives up within 15 s; the ICE stream does not need the server.
+        const bool lost = QTest::qWaitFor([&] { return m_sessionStatus.last() == HelperStatus::SignallingLost; }, 30000);
+        const int before = pictures();
+        const bool flowing = lost && QTest::qWaitFor([&] { return pictures() >= before + 30; }, k_waitMs);
         ::kill(pid_t(prosody), SIGCONT);
-        QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + jvLog()));
+        QVERIFY(lost);
+        QVERIFY2(flowing, qPrintable(jvLog()));
         // Signed in again, the helper reports the running stream once more.
         QTRY_VERIFY_WITH_TIMEOUT(m_sessionStatus.last() == HelperStatus::Connected, 60000);
+        probe.kill();
+        probe.waitForFinished();
         QSignalSpy stopped(&view.helper(), &HelperProcess::stopped);
         view.stop();
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, k_waitMs);

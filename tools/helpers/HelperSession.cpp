@@ -146,7 +146,20 @@ void HelperSession::onXmppConnected()
         return;
     }
     m_wasOnline = true;
-    offer();
+    maybeOffer();
+}
+
+void HelperSession::maybeOffer()
+{
+    // A receiving helper asks for the stream only once the player is
+    // there: the camera starts it with a key frame at that moment, and no
+    // backlog (which a live player would take seconds to catch up on)
+    // builds up in between.
+    const bool wanted = m_config.sending() || !m_viewers.isEmpty();
+    if (wanted && m_wasOnline && !m_offered && !m_shuttingDown) {
+        m_offered = true;
+        offer();
+    }
 }
 
 void HelperSession::onXmppDisconnected()
@@ -365,6 +378,7 @@ void HelperSession::acceptViewer(QTcpSocket *socket)
     }
     if (m_ended)
         socket->disconnectFromHost();
+    maybeOffer();
 }
 
 void HelperSession::toViewers(const QByteArray &bytes)

@@ -66,6 +66,7 @@ private:
     void onXmppConnected();
     void onXmppDisconnected();
     void onPresence(const QXmppPresence &presence);
+    void maybeOffer();
     void offer();
     void onGathered(const QString &sdp);
     void onSignal(const IceMessage &message);
@@ -97,6 +98,7 @@ private:
     QTimer m_retryTimer;
     int m_attempts = 0;
     bool m_wasOnline = false;
+    bool m_offered = false;      // the first offer went out; retries follow on their own
     bool m_ended = false;        // the camera's range is complete or it closed
     bool m_shuttingDown = false;
     int m_lastStatus = -1;
