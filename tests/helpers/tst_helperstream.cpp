@@ -56,6 +56,17 @@ ProbeResult runProbe(quint16 port, int pictures)
     return result;
 }
 
+// The player connects once and never again: it may start only when the
+// helper listens.
+bool listening(quint16 port)
+{
+    return QTest::qWaitFor([port] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return socket.waitForConnected(200);
+    }, 20000);
+}
+
 QString readFile(const QString &path)
 {
     QFile f(path);
@@ -137,6 +148,7 @@ private slots:
         m_sessionStatus.clear();
         m_viewer->command(&BCP::sendStreamStart, m_camJid, QStringLiteral("jv://127.0.0.1"), m_viewer->jid());
         startJv(view);
+        QVERIFY(listening(m_port));
         const ProbeResult probe = runProbe(m_port, 30);
         QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + m_cam.output() + jvLog()));
         QVERIFY(probe.summary.value(QStringLiteral("pictures")).toInt() >= 30);
@@ -161,6 +173,7 @@ private slots:
         vara.setLocalPorts(m_port + 1, m_port + 2);
         m_viewer->command(&BCP::sendStreamStart, m_camJid, QStringLiteral("jv://127.0.0.1"), m_viewer->jid());
         vara.startReceiver(QStringLiteral("127.0.0.1"), m_camJid);
+        QVERIFY(listening(m_port + 1));
         // Only the relay receiver runs: the probe's receiver on PORT finds
         // nobody, the one on PORT+1 gets everything.
         const ProbeResult probe = runProbe(m_port, 30);
@@ -184,6 +197,7 @@ private slots:
         m_viewer->command(&BCP::sendRecordingDlStart, m_camJid, m_viewer->jid(), 0,
                           QStringLiteral("2026/01/01 08:59:45"), QStringLiteral("2026/01/01 09:00:15"));
         startJv(view);
+        QVERIFY(listening(m_port));
         // The probe plays it as a live stream: its playback mode shows no
         // pictures of a recorded range even straight from the streaming camera.
         const ProbeResult probe = runProbe(m_port, 20);
@@ -257,6 +271,7 @@ private slots:
         m_sessionStatus.clear();
         m_viewer->command(&BCP::sendStreamStart, m_camJid, QStringLiteral("jv://127.0.0.1"), m_viewer->jid());
         startJv(view);
+        QVERIFY(listening(m_port));
         QProcess probe;
         probe.start(QStringLiteral(ORVANE_BIN_DIR "/orvane-probe"),
                     {QStringLiteral("--helper"), QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--seconds"),
