@@ -102,6 +102,15 @@ private:
                 });
     }
 
+    // stream_start, then jv, as the viewer's session does it.
+    void startLiveThroughJv(CJingleView &view)
+    {
+        watch(view);
+        m_sessionStatus.clear();
+        m_viewer->command(&BCP::sendStreamStart, m_camJid, QStringLiteral("jv://127.0.0.1"), m_viewer->jid());
+        startJv(view);
+    }
+
     void startJv(CJingleView &view)
     {
         view.helper().setWorkingDirectory(m_work.path());
@@ -144,10 +153,7 @@ private slots:
     void liveThroughJvOverIce()
     {
         CJingleView view(nullptr, m_statusPort);
-        watch(view);
-        m_sessionStatus.clear();
-        m_viewer->command(&BCP::sendStreamStart, m_camJid, QStringLiteral("jv://127.0.0.1"), m_viewer->jid());
-        startJv(view);
+        startLiveThroughJv(view);
         QVERIFY(listening(m_port));
         const ProbeResult probe = runProbe(m_port, 30);
         QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + m_cam.output() + jvLog()));
@@ -238,10 +244,7 @@ private slots:
     void helperSurvivesTheCameraGoingAway()
     {
         CJingleView view(nullptr, m_statusPort);
-        watch(view);
-        m_sessionStatus.clear();
-        m_viewer->command(&BCP::sendStreamStart, m_camJid, QStringLiteral("jv://127.0.0.1"), m_viewer->jid());
-        startJv(view);
+        startLiveThroughJv(view);
         // The helper asks the camera for the stream once a player is there.
         QTcpSocket player;
         QTRY_VERIFY((player.connectToHost(QHostAddress::LocalHost, m_port), player.waitForConnected(500)));
@@ -267,10 +270,7 @@ private slots:
     void streamOutlivesALostXmppConnection()
     {
         CJingleView view(nullptr, m_statusPort);
-        watch(view);
-        m_sessionStatus.clear();
-        m_viewer->command(&BCP::sendStreamStart, m_camJid, QStringLiteral("jv://127.0.0.1"), m_viewer->jid());
-        startJv(view);
+        startLiveThroughJv(view);
         QVERIFY(listening(m_port));
         QProcess probe;
         probe.start(QStringLiteral(ORVANE_BIN_DIR "/orvane-probe"),
