@@ -78,6 +78,7 @@ OxaClient::OxaClient(QObject *parent) : QObject(parent)
     connect(m_bcp, &BCP::wirelessSettingSetSsidResponse, this, &OxaClient::OnWirelessSettingSetSsidResponse);
     connect(m_bcp, &BCP::ftpinfoResponse, this, &OxaClient::OnFtpInfoResponse);
     connect(m_bcp, &BCP::bcpZwaveResponse, this, &OxaClient::on_zwave_response);
+    setUpStreams();
 }
 
 OxaClient::~OxaClient()
@@ -211,6 +212,7 @@ void OxaClient::loginWithHost(const QString &jid, const QString &password, const
 
 void OxaClient::logout()
 {
+    stopStreams();
     m_query->abort();
     m_wanted = false;
     m_retryTimer.stop();

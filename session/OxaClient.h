@@ -16,6 +16,8 @@
 class QXmppPresence;
 class ServerQuery;
 struct QueryReply;
+class CJingleView;
+class CVaraView;
 
 // The viewer's one facade over the XMPP session: server selection, sign-in
 // and sign-out, the camera directory, and relays of every camera answer as
@@ -88,6 +90,25 @@ public:
     void setAccountToolPath(const QString &path) { m_accountTool = path; }
     QString accountToolPath() const;
 
+    // --- Stream requests (OxaClientStreams.cpp) -------------------------
+    // Each checks its camera (and, where the stream goes to this account,
+    // the own JID): on failure a diagnostic line, nothing sent, -1. The
+    // command goes first and the helper starts after it; on stop the helper
+    // is stopped before stream_stop.
+    int RequestLiveViewStream(const QString &camera, const QString &extra, bool helperSwitch);
+    int StopLiveViewStream(const QString &camera);
+    int RequestRemotePlaybackStream(const QString &camera, const QString &startTime, const QString &endTime);
+    int StopRemotePlaybackStream(const QString &camera);
+    int RequestLiveMsrsRelayStream(const QString &camera);
+    int StopLiveMsrsRelayStream(const QString &camera);
+    int RequestVaraStart(const QString &camera);
+    int RequestVaraSenderStart(const QString &camera);
+    int RequestZwaveSend(const QString &camera, const QString &type, const QString &parameter);
+    QString streamingCamera() const { return m_streamingCamera; }
+    QString zwaveCamera() const { return m_zwaveCamera; }
+    CJingleView *jingleView() const { return m_jingle; }
+    CVaraView *varaView() const { return m_vara; }
+
     // Diagnostic line "[date-time]:[operation][text]" on the debug output.
     static QString logLine(const QString &operation, const QString &text);
 
@@ -124,6 +145,7 @@ signals:
     void OnZwaveResponse(const QString &jid, const QString &type, const QString &parameter);
 
 private slots:
+    void on_JVMStart();
     void on_error_occurred(ERROR_TYPE_CODE code);
     void on_connected();
     void on_disconnected();
@@ -137,6 +159,11 @@ private slots:
     void on_register_process_finished(int exitCode, QProcess::ExitStatus status);
 
 private:
+    void setUpStreams();
+    void stopStreams();
+    bool checkCamera(const QString &camera, bool needOwnJid, const QString &operation, const QString &text) const;
+    int startVara(const QString &camera, const QString &operation,
+                  void (CVaraView::*start)(const QString &, const QString &));
     void configureSecurity(QXmppConfiguration &config) const;
     void beginLogin();
     void connectWith(QXmppConfiguration config, const QString &resource);
@@ -172,6 +199,17 @@ private:
     QString m_addName;
 
     QString m_accountTool;
+
+    // Streaming (OxaClientStreams.cpp).
+    CJingleView *m_jingle = nullptr;   // owned: the peer-to-peer helper
+    CVaraView *m_vara = nullptr;       // owned: the relay helpers
+    QString m_streamingCamera;         // bare JID whose stream is current; empty when none
+    QString m_helperCamera;            // handed to the peer-to-peer helper
+    QString m_helperExtra;             // its "-s" text
+    bool m_helperSwitch = false;       // its debug switch
+    bool m_helperStreamActive = false; // live view or playback through the helper
+    bool m_relayActive = false;        // a "mob" relay stream
+    QString m_zwaveCamera;
 
     int m_keepAliveInterval = 30;
     int m_keepAliveTimeout = 20;

@@ -4,8 +4,7 @@
 #include <QMetaType>
 #include <QString>
 
-// The stream helper's session status, a digit 0..6 in its status datagrams.
-using JID_SESSION_ST = int;
+#include "HelperStatus.h" // JID_SESSION_ST, the stream helper's session status
 
 // One resource's presence, as the camera directory reports it.
 struct PresenceEntry

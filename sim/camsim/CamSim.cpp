@@ -138,6 +138,7 @@ CamSim::CamSim(const CamSimOptions &options, CameraState *state, QObject *parent
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &CamSim::connectToServer);
     connect(&m_alarmTimer, &QTimer::timeout, this, &CamSim::raiseAlarm);
+    startHelperService();
 }
 
 CamSim::~CamSim()
@@ -519,18 +520,7 @@ void CamSim::startStream(bool playback)
     if (m_options.streamPort == 0)
         return;
     stopStream();
-    StreamCamOptions options;
-    options.mode = StreamCamOptions::Mode::HelperPair;
-    options.port = m_options.streamPort;
-    if (playback) {
-        const QJsonArray recordings = m_state->list(QStringLiteral("recordings"));
-        const QString pattern = QStringLiteral("yyyy/MM/dd hh:mm:ss");
-        if (!recordings.isEmpty()) {
-            options.rangeStart = QDateTime::fromString(recordings.first().toObject().value(QStringLiteral("start")).toString(), pattern);
-            options.rangeEnd = QDateTime::fromString(recordings.last().toObject().value(QStringLiteral("end")).toString(), pattern);
-        }
-    }
-    m_stream = new StreamCamServer(options, this);
+    m_stream = new StreamCamServer(streamOptions(playback), this);
     QString error;
     if (!m_stream->start(&error)) {
         qWarning().noquote() << "camsim: test stream not started:" << error;
@@ -542,12 +532,31 @@ void CamSim::startStream(bool playback)
 #endif
 }
 
+#ifdef ORVANE_CAMSIM_STREAMCAM
+StreamCamOptions CamSim::streamOptions(bool playback) const
+{
+    StreamCamOptions options;
+    options.mode = StreamCamOptions::Mode::HelperPair;
+    options.port = m_options.streamPort;
+    if (playback) {
+        const QJsonArray recordings = m_state->list(QStringLiteral("recordings"));
+        const QString pattern = QStringLiteral("yyyy/MM/dd hh:mm:ss");
+        if (!recordings.isEmpty()) {
+            options.rangeStart = QDateTime::fromString(recordings.first().toObject().value(QStringLiteral("start")).toString(), pattern);
+            options.rangeEnd = QDateTime::fromString(recordings.last().toObject().value(QStringLiteral("end")).toString(), pattern);
+        }
+    }
+    return options;
+}
+#endif
+
 void CamSim::stopStream()
 {
 #ifdef ORVANE_CAMSIM_STREAMCAM
     delete m_stream;
     m_stream = nullptr;
 #endif
+    withdrawFromHelpers();
 }
 
 void CamSim::raiseAlarm()

@@ -17,6 +17,8 @@
 class QXmppRegistrationManager;
 class QXmlStreamWriter;
 class StreamCamServer;
+struct StreamCamOptions;
+class CameraIceService;
 
 struct CamSimOptions
 {
@@ -109,6 +111,11 @@ private:
     void statusChanged();
     void reboot(std::function<void()> whileDown = {});
     void startStream(bool playback);
+    StreamCamOptions streamOptions(bool playback) const;
+    // The stream for the helpers of the account that asked (CamSimIce.cpp).
+    void provideToHelpers(const Request &r, bool playback);
+    void startHelperService();
+    void withdrawFromHelpers();
     void stopStream();
 
     // settings
@@ -164,4 +171,5 @@ private:
     QTimer m_alarmTimer;
     QDeadlineTimer m_pairingUntil;                 // expired (the default): no window open
     StreamCamServer *m_stream = nullptr;
+    CameraIceService *m_ice = nullptr;             // helpers' ICE sessions; null without libnice
 };

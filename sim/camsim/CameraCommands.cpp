@@ -255,6 +255,7 @@ void CamSim::onStreamStart(const Request &r)
         return;
     }
     startStream(false);
+    provideToHelpers(r, false);
     changeStatus(r, "live", 1);
 }
 
@@ -302,6 +303,7 @@ void CamSim::onRecordingDlStart(const Request &r)
         return;
     }
     startStream(true);
+    provideToHelpers(r, true);
     changeStatus(r, "playback", 1);
 }
 

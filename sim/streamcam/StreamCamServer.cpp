@@ -53,6 +53,7 @@ public:
 signals:
     void sessionStarted(const QString &peer);
     void sessionFinished(const QString &peer);
+    void playbackPosition(qint64 clockMs);
 
 private:
     bool listenOne(int slot, quint16 port, QString *error)
@@ -155,6 +156,7 @@ private:
             socket->deleteLater();
             return;
         }
+        connect(session, &StreamSession::position, this, &StreamCamWorker::playbackPosition);
         connect(session, &StreamSession::finished, this, [this, session] {
             emit sessionFinished(session->peer());
             session->deleteLater();
@@ -254,6 +256,7 @@ bool StreamCamServer::start(QString *error)
     m_worker->moveToThread(m_thread);
     connect(m_worker, &StreamCamWorker::sessionStarted, this, &StreamCamServer::sessionStarted);
     connect(m_worker, &StreamCamWorker::sessionFinished, this, &StreamCamServer::sessionFinished);
+    connect(m_worker, &StreamCamWorker::playbackPosition, this, &StreamCamServer::playbackPosition);
     m_thread->start();
     bool ok = false;
     quint16 port = 0;

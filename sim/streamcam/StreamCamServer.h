@@ -110,6 +110,8 @@ public:
 signals:
     void sessionStarted(const QString &peer);
     void sessionFinished(const QString &peer);
+    // Playback: the recorded position reached (ms since the epoch), once a second of it.
+    void playbackPosition(qint64 clockMs);
 
 private:
     StreamCamOptions m_options;

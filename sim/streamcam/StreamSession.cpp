@@ -159,6 +159,10 @@ void StreamSession::produceFrame()
     ++m_frame;
     m_forceKey = false;
     send(picture);
+    if (m_playback && picture.clockMs / 1000 != m_lastPositionS) {
+        m_lastPositionS = picture.clockMs / 1000;
+        emit position(picture.clockMs);
+    }
 
     // An audio packet leaves once its 100 ms have been captured.
     while (m_audio && m_audioClockMs + AudioEncoder::k_packetMs <= clock) {

@@ -30,6 +30,8 @@ public:
 
 signals:
     void finished();
+    // Playback: the recorded position (ms since the epoch), once a second of it.
+    void position(qint64 clockMs);
 
 private:
     void tick();
@@ -63,6 +65,7 @@ private:
     qint64 m_segmentClockMs = 0;
     qint64 m_audioClockMs = 0; // start of the next audio packet
     bool m_forceKey = false;
+    qint64 m_lastPositionS = -1; // whole seconds of the last position() sent
     qint64 m_units = 0;
     qint64 m_packets = 0;
 };

@@ -4,6 +4,7 @@
 // camera account, simulator and viewer of its own (init()), so any one of
 // them runs alone.
 #include "CamSimProcess.h"
+#include "FreePorts.h"
 #include "OxaClient.h"
 #include "ServiceStack.h"
 
@@ -36,7 +37,6 @@ private:
     int m_accounts = 0;
 
     CamSimProcess &cam() { return *m_camProcess; }
-
 
     bool streamListening() const
     {
@@ -71,7 +71,7 @@ private slots:
         QVERIFY2(QFile::exists(CamSimProcess::program()), "orvane-camsim is not built");
         QVERIFY2(m_stack.start(), qPrintable(m_stack.errorString()));
         m_stack.exportToEnvironment();
-        m_streamPort = CamSimProcess::freePortPair();
+        m_streamPort = freePortPair();
         QVERIFY(m_streamPort > 0);
     }
 

@@ -5,6 +5,7 @@
 // camera is read back from the simulator's command log.
 #include "BackgroundFrame.h"
 #include "CamSimProcess.h"
+#include "FreePorts.h"
 #include "LoginDialog.h"
 #include "Main_Window.h"
 #include "MessageDialog.h"
@@ -138,7 +139,7 @@ private slots:
         QVERIFY2(m_stack.start(), qPrintable(m_stack.errorString()));
         m_stack.exportToEnvironment();
         qunsetenv("ORVANE_DEMO_ACCOUNT");
-        m_streamPort = CamSimProcess::freePortPair();
+        m_streamPort = freePortPair();
         QVERIFY(m_streamPort > 0);
     }
 

@@ -91,14 +91,3 @@ QVector<QJsonObject> CamSimProcess::commands() const
     }
     return out;
 }
-
-quint16 CamSimProcess::freePortPair()
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QTcpServer first, second;
-        if (first.listen(QHostAddress::LocalHost) && first.serverPort() < 65535
-            && second.listen(QHostAddress::LocalHost, first.serverPort() + 1))
-            return first.serverPort();
-    }
-    return 0;
-}

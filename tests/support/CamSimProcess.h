@@ -39,9 +39,6 @@ public:
     QString output();
 
     static QString program();
-    // A port whose next port is free as well, for --stream-port; 0 when
-    // none was found.
-    static quint16 freePortPair();
 
 private:
     QTemporaryDir m_dir;

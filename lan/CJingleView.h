@@ -1,0 +1,58 @@
+#pragma once
+
+#include "HelperProcess.h"
+#include "HelperStatus.h"
+
+#include <QObject>
+#include <QString>
+#include <QUdpSocket>
+
+// Owns the peer-to-peer stream helper "jv" and listens for its status
+// datagrams on UDP 127.0.0.1:45454. GUI thread.
+//
+// The account password never appears on the helper's command line (any
+// local user can read it there): the helper gets "-p -" and reads the
+// password from the first line of its standard input.
+class CJingleView : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CJingleView(QObject *parent = nullptr, quint16 statusPort = HelperStatus::k_statusPort);
+    ~CJingleView() override;
+
+    // Starts "jv" (after stopping a running one). localPort: where it offers
+    // the stream (36184); secondNumber: "-P"; sessionText: "-s" when not
+    // empty; debug: "-D" with the log file.
+    void start(const QString &jid, const QString &password, const QString &server, const QString &camera,
+               const QString &sessionText, int localPort, int secondNumber, bool debug);
+    // "EXIT\n", then a kill after 1000 ms; nothing when no helper runs.
+    void stop();
+    bool isRunning() const { return m_helper.isRunning(); }
+
+    // The command line start() uses, in order.
+    static QStringList arguments(const QString &jid, const QString &server, const QString &camera,
+                                 const QString &sessionText, int localPort, int secondNumber, bool debug);
+
+    // False when the status port was taken (another viewer): viewing works,
+    // without status.
+    bool isListening() const { return m_listening; }
+    HelperProcess &helper() { return m_helper; }
+
+signals:
+    void s_JVSessionStatusChanged(QString &jid, JID_SESSION_ST &status);
+    void s_JVDownloadingStatus(QString &jid, JID_SESSION_ST &status, QString &position, QString &rangeEnd,
+                               QString &fileName);
+    void s_JVDownloadingFileFinished(QString &jid, QString &fileName);
+    // The helper could not be started or ended on its own.
+    void s_HelperFailed(const QString &program, const QString &reason);
+
+private slots:
+    void on_udp_readable();
+
+private:
+    HelperProcess m_helper;
+    QUdpSocket m_udp;
+    bool m_listening = false;
+    QString m_fileName; // of the download in progress; empty before the first
+};

@@ -1,0 +1,112 @@
+#include "HelperProcess.h"
+
+#include "AppPaths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QTimer>
+
+namespace {
+const char k_stopping[] = "orvaneStopping";
+const char k_killed[] = "orvaneKilled";
+} // namespace
+
+HelperProcess::HelperProcess(const QString &name, QObject *parent) : QObject(parent), m_name(name)
+{
+}
+
+HelperProcess::~HelperProcess()
+{
+    // The viewer is going away: nothing is left behind, and nobody is told.
+    for (QProcess *process : findChildren<QProcess *>()) {
+        process->disconnect(this);
+        if (process->state() != QProcess::NotRunning) {
+            process->write("EXIT\n");
+            process->kill();
+            process->waitForFinished(1000);
+        }
+    }
+}
+
+QString HelperProcess::program() const
+{
+    const QString dir = m_dir.isEmpty() ? AppPaths::applicationDir() : m_dir;
+    return QStringLiteral("%1/%2").arg(dir, m_name);
+}
+
+void HelperProcess::start(const QStringList &arguments, const QByteArray &input)
+{
+    stop();
+    auto *process = new QProcess(this);
+    m_process = process;
+    process->setProcessEnvironment(m_environment);
+    process->setProgram(program());
+    process->setArguments(arguments);
+    if (!m_workingDir.isEmpty())
+        process->setWorkingDirectory(m_workingDir);
+    // The helper's own diagnostics join the viewer's.
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(process, &QProcess::started, this, [this, process, input] {
+        if (!input.isEmpty())
+            process->write(input);
+        if (process == m_process)
+            emit started();
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return; // a crash is reported by finished()
+        const QString reason = process->errorString();
+        const bool current = process == m_process;
+        process->deleteLater();
+        if (current)
+            emit failed(m_name, reason);
+    });
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            [this, process](int exitCode, QProcess::ExitStatus status) { onFinished(process, exitCode, status); });
+    QTimer::singleShot(m_startTimeoutMs, process, [this, process] {
+        if (process->state() != QProcess::Starting)
+            return;
+        process->disconnect(this);
+        process->kill();
+        connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), process, &QObject::deleteLater);
+        if (process == m_process)
+            emit failed(m_name, tr("the helper did not start within %1 ms").arg(m_startTimeoutMs));
+    });
+    process->start(QIODevice::ReadWrite);
+}
+
+void HelperProcess::stop()
+{
+    QProcess *process = m_process;
+    m_process = nullptr;
+    if (!process)
+        return;
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    process->setProperty(k_stopping, true);
+    process->write("EXIT\n");
+    QTimer::singleShot(m_stopGraceMs, process, [process] {
+        if (process->state() == QProcess::NotRunning)
+            return;
+        process->setProperty(k_killed, true);
+        process->kill();
+    });
+}
+
+void HelperProcess::onFinished(QProcess *process, int exitCode, QProcess::ExitStatus status)
+{
+    process->deleteLater();
+    if (process->property(k_stopping).toBool()) {
+        emit stopped(process->property(k_killed).toBool());
+        return;
+    }
+    if (process != m_process)
+        return;
+    m_process = nullptr;
+    const QString reason = status == QProcess::CrashExit
+                               ? tr("the helper ended abnormally")
+                               : tr("the helper ended with exit code %1").arg(exitCode);
+    emit failed(m_name, reason);
+}
