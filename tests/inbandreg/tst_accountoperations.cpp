@@ -21,6 +21,7 @@ private slots:
     void changePassword();
     void changePasswordWithWrongOldPassword();
     void untrustedCertificateSendsNothing();
+    void caFileAddsToSystemAuthorities();
     void registrationNeverCrossesInTheClear();
     void noTlsNoCredentials_data();
     void noTlsNoCredentials();
@@ -168,6 +169,18 @@ void TestAccountOperations::changePasswordWithWrongOldPassword()
              qPrintable(run.output));
 
     QCOMPARE(tool({"-a", k_server, jid("keeper"), password, "x"}).exitCode, 0);
+}
+
+// ORVANE_CA_FILE adds one authority to the system's, as for the viewer: a
+// server signed by a system authority is still trusted with it set.
+void TestAccountOperations::caFileAddsToSystemAuthorities()
+{
+    QProcessEnvironment env = m_stack.processEnvironment();
+    env.insert(QStringLiteral("SSL_CERT_FILE"), m_stack.caFile());
+    env.insert(QStringLiteral("ORVANE_CA_FILE"), m_stack.untrustedCaFile());
+    const ToolRun run = tool({"-a", k_server, jid("123456"), "Cam-pw-8812", "useragent"}, env);
+    QCOMPARE(run.lastLine(), QStringLiteral("SUCCEED"));
+    QCOMPARE(run.exitCode, 0);
 }
 
 void TestAccountOperations::untrustedCertificateSendsNothing()

@@ -29,6 +29,13 @@ guint inbandreg_xmpp_port(void);
  * besides the system's, or NULL when unset or empty. */
 const gchar *inbandreg_ca_file(void);
 
+/* The TLS library takes one trust file, which replaces the system's list.
+ * So that ORVANE_CA_FILE adds to the system's authorities (as it does for
+ * the viewer), this writes the system bundle followed by that file into a
+ * private temporary file and returns its path (for the caller to unlink and
+ * free), or NULL when ORVANE_CA_FILE is unset or unreadable. */
+gchar *inbandreg_trust_bundle(void);
+
 G_END_DECLS
 
 #endif

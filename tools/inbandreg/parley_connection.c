@@ -1,5 +1,7 @@
 #include "parley_connection.h"
 
+#include <glib/gstdio.h>
+
 #include "inbandreg_config.h"
 #include "parley_relay.h"
 
@@ -14,6 +16,7 @@ struct ParleyConnection {
     LmMessageHandler *features_handler;
     ParleyRelay *relay; /* between Loudmouth and the server, from the open on */
     gchar *server;
+    gchar *trust_bundle; /* temporary trust file handed to the TLS layer, or NULL */
     guint port;
     gboolean use_ssl;
 
@@ -299,9 +302,9 @@ ParleyConnection *parley_connection_new(const ParleyAccount *account)
 
     if (lm_ssl_is_supported()) {
         LmSSL *ssl = lm_ssl_new(NULL, parley_ssl_cb, pc, NULL);
-        const gchar *ca_file = inbandreg_ca_file();
-        if (ca_file != NULL)
-            lm_ssl_set_ca(ssl, ca_file);
+        pc->trust_bundle = inbandreg_trust_bundle();
+        if (pc->trust_bundle != NULL)
+            lm_ssl_set_ca(ssl, pc->trust_bundle);
         /* Without use_ssl the connection starts in the clear and upgrades
          * by STARTTLS when the server offers it (see parley_connection_open). */
         lm_ssl_use_starttls(ssl, !account->use_ssl, FALSE);
@@ -332,6 +335,9 @@ void parley_connection_free(ParleyConnection *pc)
     if (pc->reply != NULL)
         lm_message_unref(pc->reply);
     g_main_context_unref(pc->context);
+    if (pc->trust_bundle != NULL)
+        g_unlink(pc->trust_bundle);
+    g_free(pc->trust_bundle);
     g_free(pc->server);
     g_free(pc);
 }
