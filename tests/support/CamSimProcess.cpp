@@ -5,7 +5,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
-#include <QTcpServer>
 
 CamSimProcess::CamSimProcess()
 {
