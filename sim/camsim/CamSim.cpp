@@ -17,7 +17,10 @@
 #include <QXmppUtils.h>
 
 #ifdef ORVANE_CAMSIM_STREAMCAM
+#include "PreviewRelay.h"
 #include "StreamCamServer.h"
+
+#include <QDir>
 #endif
 
 namespace {
@@ -501,8 +504,10 @@ void CamSim::reboot(std::function<void()> whileDown)
     statusChanged();
     after(300, [this, whileDown] {
         stopStream();
+        stopPreview();
         setStatus(QStringLiteral("live"), 0);
         setStatus(QStringLiteral("playback"), 0);
+        setStatus(QStringLiteral("mjpgrelay"), 0);
         m_down = true;
         m_client->disconnectFromServer();
         if (whileDown)
@@ -549,6 +554,32 @@ StreamCamOptions CamSim::streamOptions(bool playback) const
     return options;
 }
 #endif
+
+void CamSim::startPreview()
+{
+#ifdef ORVANE_CAMSIM_STREAMCAM
+    if (m_options.pictureDir.isEmpty()) {
+        qWarning().noquote() << "camsim: no --picture-dir: the preview relay writes no pictures";
+        return;
+    }
+    if (!m_preview) {
+        const QString id = QXmppUtils::jidToUser(m_options.jid);
+        m_preview = new PreviewRelay(
+            QDir(m_options.pictureDir).filePath(QStringLiteral("camera_image/%1/show.jpg").arg(id)), this);
+    }
+    QString error;
+    if (!m_preview->start(&error))
+        qWarning().noquote() << "camsim: preview relay not started:" << error;
+#endif
+}
+
+void CamSim::stopPreview()
+{
+#ifdef ORVANE_CAMSIM_STREAMCAM
+    if (m_preview)
+        m_preview->stop();
+#endif
+}
 
 void CamSim::stopStream()
 {

@@ -19,6 +19,7 @@ class QXmlStreamWriter;
 class StreamCamServer;
 struct StreamCamOptions;
 class CameraIceService;
+class PreviewRelay;
 
 struct CamSimOptions
 {
@@ -33,6 +34,7 @@ struct CamSimOptions
     int alarmEverySeconds = 0;    // and/or one every so often (0: never)
     int rebootMs = 3000;          // offline time of a reboot
     quint16 streamPort = 0;       // helper-pair port of the test stream (0: none)
+    QString pictureDir;           // root the service's web server serves; the preview relay writes below it
     int pairingWindowSeconds = 0; // a window opened at start, and by openPairingWindow()
 };
 
@@ -117,6 +119,10 @@ private:
     void startHelperService();
     void withdrawFromHelpers();
     void stopStream();
+    // The preview relay of "mob://": one picture a second to
+    // <pictureDir>/camera_image/<id>/show.jpg.
+    void startPreview();
+    void stopPreview();
 
     // settings
     void onDeviceInfo(const Request &r);
@@ -171,5 +177,6 @@ private:
     QTimer m_alarmTimer;
     QDeadlineTimer m_pairingUntil;                 // expired (the default): no window open
     StreamCamServer *m_stream = nullptr;
+    PreviewRelay *m_preview = nullptr;             // made on the first "mob://" start
     CameraIceService *m_ice = nullptr;             // helpers' ICE sessions; null without libnice
 };

@@ -34,6 +34,12 @@ int indexOfDevice(const QJsonArray &devices, const QString &name)
     return -1;
 }
 
+// Stream address of the preview relay through the service.
+bool isPreviewUrl(const QString &url)
+{
+    return url.startsWith(QLatin1String("mob://"));
+}
+
 QString wirelessDocument(const QString &ssid, const QString &state)
 {
     ResponseDoc d;
@@ -254,6 +260,13 @@ void CamSim::onStreamStart(const Request &r)
         replyResult(r, QStringLiteral("privacy"));   // no pictures in privacy mode
         return;
     }
+    // The preview relay and the live stream run independently: a viewer of
+    // a busy camera gets the pictures while another one views live.
+    if (isPreviewUrl(r.param("url"))) {
+        startPreview();
+        changeStatus(r, "mjpgrelay", 1);
+        return;
+    }
     startStream(false);
     provideToHelpers(r, false);
     changeStatus(r, "live", 1);
@@ -261,6 +274,11 @@ void CamSim::onStreamStart(const Request &r)
 
 void CamSim::onStreamStop(const Request &r)
 {
+    if (isPreviewUrl(r.param("url"))) {
+        stopPreview();
+        changeStatus(r, "mjpgrelay", 0);
+        return;
+    }
     stopStream();
     changeStatus(r, "live", 0);
 }

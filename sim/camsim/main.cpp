@@ -84,6 +84,11 @@ int main(int argc, char *argv[])
                                        QStringLiteral("Serve the test stream on this port and the next one on "
                                                       "stream_start (helper pair; the viewer uses 36184)."),
                                        QStringLiteral("port"));
+    const QCommandLineOption pictureDir(QStringLiteral("picture-dir"),
+                                        QStringLiteral("Folder the service's web server serves (default "
+                                                       "$ORVANE_PICTURE_DIR); \"mob://\" writes the preview "
+                                                       "picture to camera_image/<id>/show.jpg below it."),
+                                        QStringLiteral("dir"), envOr("ORVANE_PICTURE_DIR", QString()));
     const QCommandLineOption pairingWindow(QStringLiteral("pairing-window"),
                                            QStringLiteral("Accept any subscription for this many seconds from start, "
                                                           "and again on SIGUSR2 (default 120 s on the signal); "
@@ -92,7 +97,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption printDefaults(QStringLiteral("print-defaults"),
                                            QStringLiteral("Print the default state as JSON and exit."));
     parser.addOptions({server, port, jid, password, passwordFile, ca, state, log, alarmAfter, alarmEvery, rebootMs,
-                       streamPort, pairingWindow, printDefaults});
+                       streamPort, pictureDir, pairingWindow, printDefaults});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -137,6 +142,7 @@ int main(int argc, char *argv[])
     options.alarmEverySeconds = parser.value(alarmEvery).toInt();
     options.rebootMs = qMax(0, parser.value(rebootMs).toInt());
     options.streamPort = quint16(parser.value(streamPort).toUInt());
+    options.pictureDir = parser.value(pictureDir);
     options.pairingWindowSeconds = qMax(0, parser.value(pairingWindow).toInt());
 
     CameraState cameraState;

@@ -61,6 +61,24 @@ bool CodecState::allocate(const AVCodec *codec, const char *name, QString *error
     return true;
 }
 
+bool CodecState::openPictureEncoder(const AVCodec *codec, const char *name, QString *error)
+{
+    const int rc = avcodec_open2(context, codec, nullptr);
+    if (rc < 0) {
+        *error = QStringLiteral("cannot open %1: %2").arg(QLatin1String(name), avError(rc));
+        return false;
+    }
+    frame->format = context->pix_fmt;
+    frame->width = context->width;
+    frame->height = context->height;
+    frame->color_range = context->color_range;
+    if (av_frame_get_buffer(frame, 0) < 0) {
+        *error = QStringLiteral("out of memory");
+        return false;
+    }
+    return true;
+}
+
 VideoEncoder::VideoEncoder(int width, int height, int noise)
     : m_width(width)
     , m_height(height)
@@ -76,7 +94,6 @@ bool VideoEncoder::open(int frameRate, int keyIntervalFrames, int bitrateKbps, Q
     if (!m_codec.allocate(codec, "libx264", error))
         return false;
     AVCodecContext *ctx = m_codec.context;
-    AVFrame *frame = m_codec.frame;
     ctx->width = m_width;
     ctx->height = m_height;
     ctx->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -96,19 +113,7 @@ bool VideoEncoder::open(int frameRate, int keyIntervalFrames, int bitrateKbps, Q
     // Key frames exactly on the interval: no scene-cut key frames. Warnings
     // and errors only: the statistics at close are noise in a simulator.
     av_opt_set(ctx->priv_data, "x264-params", "scenecut=0:repeat-headers=1:log=1", 0);
-    const int rc = avcodec_open2(ctx, codec, nullptr);
-    if (rc < 0) {
-        *error = QStringLiteral("cannot open libx264: %1").arg(avError(rc));
-        return false;
-    }
-    frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = m_width;
-    frame->height = m_height;
-    if (av_frame_get_buffer(frame, 0) < 0) {
-        *error = QStringLiteral("out of memory");
-        return false;
-    }
-    return true;
+    return m_codec.openPictureEncoder(codec, "libx264", error);
 }
 
 bool VideoEncoder::encode(qint64 mediaMs, const QString &clockText, bool forceKey,
@@ -147,6 +152,54 @@ bool VideoEncoder::encode(qint64 mediaMs, const QString &clockText, bool forceKe
         accessUnit->append(k_startCode, 4);
         accessUnit->append(nal);
     }
+    return true;
+}
+
+JpegEncoder::JpegEncoder(int width, int height)
+    : m_width(width)
+    , m_height(height)
+    , m_pattern(width, height)
+{
+}
+
+JpegEncoder::~JpegEncoder() = default;
+
+bool JpegEncoder::open(QString *error)
+{
+    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    if (!m_codec.allocate(codec, "mjpeg", error))
+        return false;
+    AVCodecContext *ctx = m_codec.context;
+    ctx->width = m_width;
+    ctx->height = m_height;
+    // Plain 4:2:0 marked full range is what the encoder takes without the
+    // deprecated "J" formats.
+    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->color_range = AVCOL_RANGE_JPEG;
+    ctx->time_base = AVRational{1, 1}; // one preview a second
+    // A fixed quantiser (about quality 85) instead of a bit rate.
+    ctx->flags |= AV_CODEC_FLAG_QSCALE;
+    ctx->global_quality = FF_QP2LAMBDA * 3;
+    ctx->thread_count = 1;
+    return m_codec.openPictureEncoder(codec, "mjpeg", error);
+}
+
+bool JpegEncoder::encode(qint64 mediaMs, const QString &clockText, QByteArray *jpeg)
+{
+    AVFrame *frame = m_codec.frame;
+    AVPacket *pkt = m_codec.packet;
+    if (av_frame_make_writable(frame) < 0)
+        return false;
+    m_pattern.render(frame, mediaMs, clockText);
+    frame->pts = mediaMs / 1000;
+    frame->quality = m_codec.context->global_quality;
+    if (avcodec_send_frame(m_codec.context, frame) < 0)
+        return false;
+    // Intra-only: every picture sent gives its packet at once.
+    if (avcodec_receive_packet(m_codec.context, pkt) < 0)
+        return false;
+    *jpeg = QByteArray(reinterpret_cast<const char *>(pkt->data), pkt->size);
+    av_packet_unref(pkt);
     return true;
 }
 

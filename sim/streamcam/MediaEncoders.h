@@ -21,6 +21,9 @@ struct CodecState
     CodecState(const CodecState &) = delete;
     CodecState &operator=(const CodecState &) = delete;
     bool allocate(const AVCodec *codec, const char *name, QString *error);
+    // For a picture encoder set up in `context`: opens it and gives `frame`
+    // a buffer of the context's size, pixel format and range.
+    bool openPictureEncoder(const AVCodec *codec, const char *name, QString *error);
 
     AVCodecContext *context = nullptr;
     AVFrame *frame = nullptr;
@@ -59,6 +62,29 @@ private:
     CodecState m_codec;
     QByteArray m_sps;
     QByteArray m_pps;
+};
+
+// The camera's preview pictures: the test picture as a baseline JPEG through
+// libavcodec's mjpeg encoder (full-range YUV 4:2:0, quality about 85 %).
+class JpegEncoder
+{
+public:
+    JpegEncoder(int width, int height);
+    ~JpegEncoder();
+    JpegEncoder(const JpegEncoder &) = delete;
+    JpegEncoder &operator=(const JpegEncoder &) = delete;
+
+    bool open(QString *error);
+
+    // Draws the test picture for mediaMs with clockText and encodes it as
+    // one complete JPEG file.
+    bool encode(qint64 mediaMs, const QString &clockText, QByteArray *jpeg);
+
+private:
+    int m_width;
+    int m_height;
+    TestPattern m_pattern;
+    CodecState m_codec;
 };
 
 enum class AudioCodec { None, G726, AmrNb };

@@ -11,12 +11,6 @@ constexpr qint64 k_liveBacklogLimit = 8 * 1024 * 1024;
 constexpr qint64 k_playbackBacklogLimit = 512 * 1024;
 constexpr char k_garbageByte = char(0xA5); // forms none of the framing magics
 
-QString clockText(qint64 clockMs)
-{
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(clockMs);
-    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.")) + QString::number(t.time().msec() / 100);
-}
-
 } // namespace
 
 StreamSession::StreamSession(const StreamCamOptions &options, QObject *parent)
@@ -152,7 +146,7 @@ void StreamSession::produceFrame()
     }
     MediaUnit picture;
     picture.clockMs = clock;
-    if (!m_video->encode(clock, clockText(clock), m_forceKey, &picture.data, &picture.keyFrame)) {
+    if (!m_video->encode(clock, TestPattern::clockText(clock), m_forceKey, &picture.data, &picture.keyFrame)) {
         qWarning("streamcam: video encoding failed");
         return;
     }

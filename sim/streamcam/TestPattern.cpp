@@ -1,5 +1,7 @@
 #include "TestPattern.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cstring>
 
@@ -63,6 +65,12 @@ TestPattern::TestPattern(int width, int height, int noise)
     , m_height(height)
     , m_noise(std::clamp(noise, 0, 64))
 {
+}
+
+QString TestPattern::clockText(qint64 clockMs)
+{
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(clockMs);
+    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.")) + QString::number(t.time().msec() / 100);
 }
 
 int TestPattern::dotSize(int characters) const

@@ -17,6 +17,10 @@ public:
     // camera sensor gives; it makes the encoder spend its bit rate.
     TestPattern(int width, int height, int noise = 0);
 
+    // The clock text a camera draws for a wall-clock time in ms since the
+    // epoch: "yyyy-MM-dd hh:mm:ss.t" (tenths of a second).
+    static QString clockText(qint64 clockMs);
+
     // mediaMs moves the box; clockText is drawn as it stands.
     void render(AVFrame *frame, qint64 mediaMs, const QString &clockText) const;
 

@@ -84,12 +84,8 @@ private:
                                           != QLatin1String("stream_record_search_valid_times"))
                 return false;
             out.clear();
-            for (int i = from; i < log.size() - 1; ++i) {
-                const QJsonObject params = log[i].value(QStringLiteral("params")).toObject();
-                out << (log[i].value(QStringLiteral("action")).toString() + QLatin1Char(' ')
-                        + params.value(QStringLiteral("url")).toString())
-                           .trimmed();
-            }
+            for (int i = from; i < log.size() - 1; ++i)
+                out << CamSimProcess::describe(log[i]);
             return true;
         }, k_waitMs);
         return marked ? out : QStringList{QStringLiteral("marker missing")};

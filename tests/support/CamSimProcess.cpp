@@ -33,6 +33,11 @@ bool CamSimProcess::start(const ServiceStack &stack, const QString &user, const 
         return false;
     passwordFile.close();
     m_process.setProcessEnvironment(stack.processEnvironment());
+    // With the service running, the preview relay writes where it serves.
+    QStringList arguments = extraArguments;
+    const QString pictureDir = stack.value(QStringLiteral("ORVANE_PICTURE_DIR"));
+    if (!pictureDir.isEmpty())
+        arguments.prepend(QStringLiteral("--picture-dir=") + pictureDir);
     m_process.start(program(), QStringList{QStringLiteral("--server"), QStringLiteral("127.0.0.1"),
                                            QStringLiteral("--port"), QString::number(stack.xmppPort()),
                                            QStringLiteral("--jid"), user + QLatin1Char('@') + stack.domain(),
@@ -40,8 +45,14 @@ bool CamSimProcess::start(const ServiceStack &stack, const QString &user, const 
                                            QStringLiteral("--ca"), stack.caFile(),
                                            QStringLiteral("--state"), statePath(),
                                            QStringLiteral("--log"), logPath()}
-                                   + extraArguments);
+                                   + arguments);
     return m_process.waitForStarted(5000);
+}
+
+QString CamSimProcess::describe(const QJsonObject &command)
+{
+    const QString url = command.value(QStringLiteral("params")).toObject().value(QStringLiteral("url")).toString();
+    return (command.value(QStringLiteral("action")).toString() + QLatin1Char(' ') + url).trimmed();
 }
 
 QString CamSimProcess::output()

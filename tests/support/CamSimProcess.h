@@ -35,6 +35,8 @@ public:
     QString logPath() const { return m_dir.path() + QStringLiteral("/commands.jsonl"); }
     // The command log so far, one object per command.
     QVector<QJsonObject> commands() const;
+    // One logged command as "action url" ("action" alone without a url).
+    static QString describe(const QJsonObject &command);
     // Everything it printed (its diagnostics go to standard error).
     QString output();
 

@@ -12,6 +12,7 @@
 #include <QXmppUtils.h>
 
 #include <cstdio>
+#include <sys/socket.h>
 
 namespace {
 
@@ -30,6 +31,24 @@ QString randomHex(int bytes)
     for (int i = 0; i < bytes; ++i)
         out += QString::number(QRandomGenerator::global()->bounded(256) | 0x100, 16).mid(1);
     return out;
+}
+
+// Hands bytes to a viewer's socket. While Qt holds nothing back for it they
+// go to the kernel at once: QTcpSocket::write would switch the socket's
+// write notifier on and off around every piece, and each switch wakes the
+// GLib loop for one more idle turn, which on a 15 fps stream was most of
+// the helper's CPU. Whatever the kernel does not take (or an error) is left
+// to Qt, behind which nothing is sent directly.
+void writeToViewer(QTcpSocket *socket, const QByteArray &bytes)
+{
+    qint64 sent = 0;
+    if (socket->bytesToWrite() == 0) {
+        const ssize_t n = ::send(int(socket->socketDescriptor()), bytes.constData(), size_t(bytes.size()),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        sent = qMax<qint64>(0, n);
+    }
+    if (sent < bytes.size())
+        socket->write(bytes.constData() + sent, bytes.size() - sent);
 }
 
 } // namespace
@@ -386,7 +405,7 @@ void HelperSession::toViewers(const QByteArray &bytes)
     bool delivered = false;
     for (const QPointer<QTcpSocket> &viewer : qAsConst(m_viewers)) {
         if (viewer && viewer->state() == QAbstractSocket::ConnectedState) {
-            viewer->write(bytes);
+            writeToViewer(viewer, bytes);
             delivered = true;
         }
     }

@@ -13,6 +13,10 @@ constexpr guint k_component = 1;
 // The answerer's checks start before the offerer has its answer: without a
 // long idle time a slow signalling path fails the answerer after 5 s.
 constexpr guint k_idleTimeoutMs = 30000;
+// Once the stream is up that wait only keeps libnice's check timer ticking
+// every 20 ms with nothing to check (it waits for late candidates, and all
+// of ours came in the description): cut it short then.
+constexpr guint k_connectedIdleTimeoutMs = 100;
 // Largest piece handed to the transport at once (bytes).
 constexpr qint64 k_sendPiece = 64 * 1024;
 // Sent bytes are cut off the front of the queue once this many pile up.
@@ -214,11 +218,12 @@ void IceLink::onGatheringDone(NiceAgent *agent, unsigned stream, void *self)
     emit link->gatheringDone(link->m_localSdp);
 }
 
-void IceLink::onStateChanged(NiceAgent *, unsigned, unsigned, unsigned state, void *self)
+void IceLink::onStateChanged(NiceAgent *agent, unsigned, unsigned, unsigned state, void *self)
 {
     auto *link = static_cast<IceLink *>(self);
     if (state == NICE_COMPONENT_STATE_READY && !link->m_connected) {
         link->m_connected = true;
+        g_object_set(agent, "idle-timeout", k_connectedIdleTimeoutMs, nullptr);
         emit link->connected();
         link->flush();
     } else if (state == NICE_COMPONENT_STATE_FAILED && !link->m_failed) {
