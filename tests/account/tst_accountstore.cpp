@@ -53,7 +53,7 @@ private slots:
     void scramblingIsItsOwnInverse_data();
     void scramblingIsItsOwnInverse();
     void oldBackslashFoldersReadNative();
-    void noSecretStore();
+    void secretStoreProbe();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("accounts.xml")); }
@@ -82,8 +82,6 @@ QString TestAccountStore::passwordOf(accountsCache *store, const QString &name)
 
 void TestAccountStore::init()
 {
-    if (!keyringRun() && QByteArray(QTest::currentTestFunction()) != "noSecretStore")
-        QSKIP("runs with the secret store only");
     qputenv("ORVANE_SERVICE_DOMAIN", "orvane.test");
     qputenv("ORVANE_DEFAULT_SERVER", "xmpp.orvane.test");
     m_dir = new QTemporaryDir;
@@ -334,10 +332,11 @@ void TestAccountStore::oldBackslashFoldersReadNative()
     QCOMPARE(store->snapshotDir(QStringLiteral("123456")), QStringLiteral("/home/u/snap/"));
 }
 
-void TestAccountStore::noSecretStore()
+// Run twice: with the keyring, and as tst_accountstore_nokeyring without
+// any secret store, where nothing new is remembered and the store says so.
+void TestAccountStore::secretStoreProbe()
 {
-    if (keyringRun())
-        QSKIP("runs without a secret store only (tst_accountstore_nokeyring)");
+    const bool keyring = keyringRun();
     writeFile(path(), "<accounts><account><bareJid>123456</bareJid><password>UFBQ</password>"
                       "<Local_Dir/><Snap_Dir/></account></accounts>");
     accountsCache *store = holder();
@@ -345,15 +344,16 @@ void TestAccountStore::noSecretStore()
     QSignalSpy probed(store->secrets(), &SecretStore::probed);
     store->secrets()->probe();
     QVERIFY(probed.wait(5000));
-    QCOMPARE(probed.at(0).at(0).toBool(), false);
-    QVERIFY(!store->secrets()->isAvailable());
-    // The old file's password still serves this run.
+    QCOMPARE(probed.at(0).at(0).toBool(), keyring);
+    QCOMPARE(store->secrets()->isAvailable(), keyring);
+    // The old file's password serves this run either way.
     QVERIFY(store->load());
     QCOMPARE(passwordOf(store, QStringLiteral("123456")), QStringLiteral("abc"));
-    // A new one is not remembered anywhere, and the store said so once.
+    // A new one is remembered only in the secret store; without one it is
+    // remembered nowhere, and the store said so once.
     store->addAccount(QStringLiteral("654321"), QStringLiteral("Secr3t-pw"), QString(), QString());
-    QCOMPARE(passwordOf(store, QStringLiteral("654321")), QString());
-    QCOMPARE(unavailable.count(), 1);
+    QCOMPARE(passwordOf(store, QStringLiteral("654321")), keyring ? QStringLiteral("Secr3t-pw") : QString());
+    QCOMPARE(unavailable.count(), keyring ? 0 : 1);
     for (const QByteArray &form : passwordForms(QStringLiteral("654321"), QStringLiteral("Secr3t-pw")))
         QVERIFY(!readFile(path()).contains(form));
 }
