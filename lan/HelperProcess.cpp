@@ -9,6 +9,7 @@
 namespace {
 const char k_stopping[] = "orvaneStopping";
 const char k_killed[] = "orvaneKilled";
+constexpr int k_handoverMs = 500;
 } // namespace
 
 HelperProcess::HelperProcess(const QString &name, QObject *parent) : QObject(parent), m_name(name)
@@ -37,6 +38,17 @@ QString HelperProcess::program() const
 void HelperProcess::start(const QStringList &arguments, const QByteArray &input)
 {
     stop();
+    // A helper told to stop may still hold its local port: the new one
+    // could not listen there. EXIT ends a helper within milliseconds.
+    for (QProcess *old : findChildren<QProcess *>()) {
+        if (old->state() == QProcess::NotRunning || !old->property(k_stopping).toBool())
+            continue;
+        if (!old->waitForFinished(k_handoverMs)) {
+            old->setProperty(k_killed, true);
+            old->kill();
+            old->waitForFinished(k_handoverMs);
+        }
+    }
     auto *process = new QProcess(this);
     m_process = process;
     process->setProcessEnvironment(m_environment);

@@ -105,6 +105,10 @@ public:
     int RequestVaraSenderStart(const QString &camera);
     int RequestZwaveSend(const QString &camera, const QString &type, const QString &parameter);
     QString streamingCamera() const { return m_streamingCamera; }
+    // The first port of the local stream pair the helper offers the
+    // stream on (36184); a second viewer or a test picks another.
+    void setHelperPort(int port) { m_helperPort = port; }
+    int helperPort() const { return m_helperPort; }
     QString zwaveCamera() const { return m_zwaveCamera; }
     CJingleView *jingleView() const { return m_jingle; }
     CVaraView *varaView() const { return m_vara; }
@@ -207,6 +211,7 @@ private:
     QString m_helperCamera;            // handed to the peer-to-peer helper
     QString m_helperExtra;             // its "-s" text
     bool m_helperSwitch = false;       // its debug switch
+    int m_helperPort = 36184;          // where it offers the stream
     bool m_helperStreamActive = false; // live view or playback through the helper
     bool m_relayActive = false;        // a "mob" relay stream
     QString m_zwaveCamera;

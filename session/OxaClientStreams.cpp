@@ -9,16 +9,13 @@ namespace {
 
 const QString k_jingleUrl = QStringLiteral("jv://127.0.0.1");
 const QString k_relayUrl = QStringLiteral("mob://127.0.0.1");
-// Where the peer-to-peer helper offers the stream; the player reads it.
-constexpr int k_helperPort = 36184;
-
 const QString k_emptyJid = QStringLiteral("error, a empty or null jid is detected");
 
 } // namespace
 
 void OxaClient::setUpStreams()
 {
-    m_jingle = new CJingleView(this);
+    m_jingle = new CJingleView(this, HelperStatus::statusPortFromEnvironment());
     m_vara = new CVaraView(this);
     connect(m_jingle, &CJingleView::s_JVSessionStatusChanged, this,
             [this](QString &jid, JID_SESSION_ST &status) { emit OnSessionStatusChanged(jid, status); });
@@ -42,7 +39,7 @@ bool OxaClient::checkCamera(const QString &camera, bool needOwnJid, const QStrin
 
 void OxaClient::on_JVMStart()
 {
-    m_jingle->start(m_jid, m_password, m_server, m_helperCamera, m_helperExtra, k_helperPort, 0, m_helperSwitch);
+    m_jingle->start(m_jid, m_password, m_server, m_helperCamera, m_helperExtra, m_helperPort, 0, m_helperSwitch);
 }
 
 int OxaClient::RequestLiveViewStream(const QString &camera, const QString &extra, bool helperSwitch)

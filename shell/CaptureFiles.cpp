@@ -22,6 +22,14 @@ QString liveStem(const QDateTime &when)
     return QStringLiteral("LIVE_") + when.toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
 }
 
+QString playbackStem(const QString &position)
+{
+    QString stem = position;
+    for (QChar c : {QLatin1Char(' '), QLatin1Char('/'), QLatin1Char(':')})
+        stem.replace(c, QLatin1Char('_'));
+    return QStringLiteral("Record_") + stem;
+}
+
 QString uniquePath(const QString &folder, const QString &stem, const QString &suffix)
 {
     QString path = folder + stem + suffix;

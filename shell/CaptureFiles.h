@@ -12,6 +12,9 @@ namespace CaptureFiles {
 QString cameraFolder(const QString &accountDir, const QString &cameraId);
 // "LIVE_yyyy_MM_dd_hh_mm_ss" of a local time.
 QString liveStem(const QDateTime &when);
+// "Record_" and a playback position ("yyyy/MM/dd hh:mm:ss") with " ", "/"
+// and ":" made "_".
+QString playbackStem(const QString &position);
 // folder + stem + suffix, or with "_2", "_3"... before the suffix when a
 // file of that name exists already: two captures in one second keep both.
 QString uniquePath(const QString &folder, const QString &stem, const QString &suffix);

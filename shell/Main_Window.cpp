@@ -1,6 +1,7 @@
 #include "Main_Window.h"
 
 #include "AppPaths.h"
+#include "CJingleView.h"
 #include "CaptureFiles.h"
 #include "Language.h"
 #include "LoginDialog.h"
@@ -23,6 +24,10 @@
 #include <QEvent>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSlider>
+#include <QXmlStreamReader>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QTimeZone>
@@ -34,14 +39,15 @@ namespace {
 bool g_demoUsed = false;
 
 const QString k_useragent = QStringLiteral("useragent");
-// What the camera is told to stream to: the local helper.
-const QString k_streamUrl = QStringLiteral("jv://127.0.0.1");
 // The camera's factory password; a camera still using it is asked to change it.
 const QString k_factoryPassword = QStringLiteral("583046");
-constexpr int k_stallTicks = 10;        // one second without a picture is a stall
-constexpr int k_stallsToLower = 5;
-constexpr int k_raisePeriodTicks = 300; // 30 s
-constexpr int k_streamConfirmMs = 3000;
+// The helper listens before its first status datagram; without status (the
+// port is another viewer's) the player connects after this wait.
+constexpr int k_helperSilentMs = 1500;
+const QString k_timeFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
+const QString k_noTime = QStringLiteral("YYYY/MM/DD HH:MM:SS");
+// A preview picture is small; anything bigger is not one.
+constexpr qint64 k_previewMaxBytes = 4 << 20;
 
 struct QualityRow
 {
@@ -62,6 +68,11 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     connect(m_client, &OxaClient::OnConnectionStateChanged, this, &Main_Window::onConnectionStateChanged);
     connect(m_client, &OxaClient::OnPresenceChanged, this, &Main_Window::on_presenceChanged);
     connect(m_client, &OxaClient::OnDeviceStatusChanged, this, &Main_Window::on_status_changed);
+    connect(m_client, &OxaClient::OnSessionStatusChanged, this, &Main_Window::onHelperStatus);
+    connect(m_client, &OxaClient::OnDownloadingStatusChanged, this, &Main_Window::onDownloadProgress);
+    connect(m_client->jingleView(), &CJingleView::s_HelperFailed, this, &Main_Window::onHelperFailed);
+    connect(m_client, &OxaClient::OnRecordSearchValidTimeResponse, this,
+            &Main_Window::streamRecordSearchValidTimesResponseSlot);
 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -88,6 +99,9 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     connect(m_naviBar, &NaviBar::item_pressed, this, &Main_Window::on_item_clicked);
     connect(m_titleBar, &TitleBar::item_pressed, this, &Main_Window::on_item_clicked);
     connect(m_showImage, &vShowImage::mouse_move, this, &Main_Window::on_mouse_move);
+    connect(m_naviBar->slider(), &QSlider::valueChanged, this, &Main_Window::on_slider_valueChanged);
+    connect(m_naviBar->slider(), &QSlider::sliderPressed, this, &Main_Window::on_slider_pressed);
+    connect(m_naviBar->slider(), &QSlider::sliderReleased, this, &Main_Window::on_slider_released);
 
     m_midStatus = new MidStatusDialog(this);
     m_midStatus->hide();
@@ -101,10 +115,12 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     m_retryTimer.setInterval(1000);
     connect(&m_retryTimer, &QTimer::timeout, this, &Main_Window::onRetryTick);
     m_streamWait.setSingleShot(true);
-    m_streamWait.setInterval(k_streamConfirmMs);
+    m_streamWait.setInterval(k_helperSilentMs);
     connect(&m_streamWait, &QTimer::timeout, this, &Main_Window::connectPlayer);
     m_retrySchedule.setPolicy(ReconnectPolicy{1000, 30000, 60000, 0.0});
     m_openFolder = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    m_net = new QNetworkAccessManager(this);
+    connect(m_net, &QNetworkAccessManager::finished, this, &Main_Window::show_preview);
 
     // The message panel raises itself above the dialog when it shows.
     m_msgDlg = new MessageDialog(this);
@@ -213,7 +229,7 @@ void Main_Window::doLogin()
     m_sdAsked = false;
     m_sdFormatSent = false;
     m_timezoneSynced = false;
-    m_levelRaised = false;
+    m_supervisor.signIn();
     // The dialog hears the session only while it is in use.
     connect(m_client, &OxaClient::OnConnected, m_loginDialog, &LoginDialog::on_connected, Qt::UniqueConnection);
     connect(m_client, &OxaClient::OnError, m_loginDialog, &LoginDialog::on_error, Qt::UniqueConnection);
@@ -328,9 +344,9 @@ void Main_Window::on_status_changed(const QString &jid)
     if (record->resolution > 0 || record->bitsrate > 0) {
         m_resolution = record->resolution;
     }
-    // The camera confirmed the stream: the helper ports serve it now.
-    if (m_streamRequested && record->live && !m_playerConnected)
-        connectPlayer();
+    // The other viewer let go of the camera: the full live view is ours now.
+    if (m_viewing && m_busy && !record->live && !m_retryTimer.isActive())
+        QTimer::singleShot(0, this, &Main_Window::start_live_view);
     if (record->cap_state == QLatin1String("online") && !m_cameraOnline) {
         m_cameraOnline = true;
         setStatus(tr("Camera %1 is online").arg(cameraId()) + QStringLiteral("\n")
@@ -457,7 +473,7 @@ void Main_Window::setQuality(const QString &name)
             continue;
         m_naviBar->setQuality(name);
         m_resolution = row.resolution;
-        m_bitrateLevel = row.bitrateLevel;
+        m_supervisor.setLevel(row.bitrateLevel);
         if (m_cameraJid.isEmpty())
             return;
         m_client->command(&BCP::sendVideoResolution, m_cameraJid, row.resolution);
@@ -484,28 +500,17 @@ void Main_Window::set_view_voice()
     m_naviBar->setVoice(!m_muted);
 }
 
-void Main_Window::start_remote_playback()
-{
-    notAvailableYet(tr("Remote Playback"));
-}
-
 // --- Live view ----------------------------------------------------------
 
-void Main_Window::start_live_view()
+void Main_Window::setHelperPort(int port)
 {
-    if (m_cameraJid.isEmpty() || !m_cameraOnline)
-        return;
-    cancelViewRetry();
-    stop_view_playing();
-    m_viewing = true;
-    m_phase = PhaseStarting;
-    m_startTicks = 0;
-    m_showImage->show();
-    m_naviBar->show();
-    setTitle(QT_TR_NOOP("Live View"));
-    // Over the last picture, if any: a restarted view keeps showing it.
-    m_showImage->setStatusText(tr("Connecting..."));
+    m_helperPort = port;
+    m_client->setHelperPort(port);
+}
 
+void Main_Window::newPlayer()
+{
+    disposePlayer();
     m_player = new OxaPlayer(this);
     m_player->setAudioEnabled(m_audioEnabled);
     m_player->muteAudio(m_muted);
@@ -514,19 +519,53 @@ void Main_Window::start_live_view()
     connect(m_player, &OxaPlayer::jv_received, this, &Main_Window::on_jv_received);
     connect(m_player, &OxaPlayer::stop_vara, this, &Main_Window::stop_vara_sream);
     connect(m_player, &OxaPlayer::streamEnded, this, &Main_Window::onStreamEnded);
+}
+
+void Main_Window::start_live_view()
+{
+    if (m_cameraJid.isEmpty() || !m_cameraOnline)
+        return;
+    cancelViewRetry();
+    stop_view_playing();
+    m_viewing = true;
+    m_kind = KindLive;
+    m_phase = PhaseStarting;
+    m_startTicks = 0;
+    m_showImage->show();
+    m_naviBar->show();
+    m_naviBar->setPlaybackMode(false);
+
+    // The camera streaming to someone else means this view gets its
+    // preview pictures only.
+    const DeviceRecord *record = m_client->bcp()->deviceRecord(m_cameraJid);
+    m_busy = record && record->live;
+    if (m_busy) {
+        setTitle(QT_TR_NOOP("Live View"), QStringLiteral(".."));
+        tell(tr("Live View"),
+             tr("Camera is being used by other users, you can only view pictures which are one frame per second."));
+        m_client->RequestLiveMsrsRelayStream(m_cameraJid);
+        m_previewTicks = 0;
+        requestPreview();
+        return;
+    }
+    setTitle(QT_TR_NOOP("Live View"));
+    // Over the last picture, if any: a restarted view keeps showing it.
+    m_showImage->setStatusText(tr("Connecting..."));
+    newPlayer();
+    m_supervisor.startView(m_supervisor.level());
     startLiveView();
 }
 
 void Main_Window::startLiveView()
 {
-    // Until the stream helpers exist the camera serves the helper ports
-    // itself once it has the request; the player connects when the camera
-    // confirms (status "live"), or after a short wait in any case.
+    // The stream comes through the peer-to-peer helper: the camera is asked
+    // for it, the helper starts, and the player connects to the helper's
+    // port once the helper reports (it listens from its first word on).
     m_streamRequested = true;
     m_playerConnected = false;
-    m_client->command(&BCP::sendStreamStart, m_cameraJid, k_streamUrl, m_client->jid());
+    m_client->RequestLiveViewStream(m_cameraJid, QString(), false);
     m_client->command(&BCP::sendVideoResolution, m_cameraJid, m_resolution);
-    m_client->command(&BCP::sendVideoBitsrate, m_cameraJid, m_bitrateLevel);
+    m_client->command(&BCP::sendVideoBitsrate, m_cameraJid, m_supervisor.level());
     m_client->command(&BCP::sendVideoFps, m_cameraJid, QStringLiteral("10"));
     m_streamWait.start();
 }
@@ -534,11 +573,49 @@ void Main_Window::startLiveView()
 void Main_Window::stopLiveView()
 {
     m_streamWait.stop();
+    if (m_previewReply)
+        m_previewReply->abort();
+    const bool online = !m_cameraJid.isEmpty() && m_client->connectionState() == ConnectionState::Online;
+    if (m_busy && online)
+        m_client->StopLiveMsrsRelayStream(m_cameraJid);
+    m_busy = false;
     if (!m_streamRequested)
         return;
     m_streamRequested = false;
-    if (!m_cameraJid.isEmpty() && m_client->connectionState() == ConnectionState::Online)
-        m_client->command(&BCP::sendStreamStop, m_cameraJid, k_streamUrl);
+    if (!online) {
+        m_client->jingleView()->stop();
+        return;
+    }
+    const bool playback = m_kind == KindPlayback;
+    if (playback)
+        m_client->StopRemotePlaybackStream(m_cameraJid);
+    else
+        m_client->StopLiveViewStream(m_cameraJid);
+    // The camera's "live" or "playback" was ours; until it reports again it
+    // must not read as another viewer's.
+    if (DeviceRecord *record = m_client->bcp()->deviceRecord(m_cameraJid))
+        (playback ? record->playback : record->live) = false;
+}
+
+void Main_Window::onHelperStatus(const QString &jid, JID_SESSION_ST status)
+{
+    if (!m_streamRequested || QString(jid).compare(m_cameraJid, Qt::CaseInsensitive) != 0)
+        return;
+    // A closed session shows as the end of the stream; the last word of a
+    // helper stopped a moment ago must not end the new view.
+    if (status == HelperStatus::Closed)
+        return;
+    if (status == HelperStatus::Failed) {
+        scheduleViewRetry(QStringLiteral("the stream helper failed"));
+        return;
+    }
+    connectPlayer();
+}
+
+void Main_Window::onHelperFailed(const QString &program, const QString &reason)
+{
+    if (m_streamRequested)
+        scheduleViewRetry(program + QStringLiteral(": ") + reason);
 }
 
 void Main_Window::connectPlayer()
@@ -586,10 +663,10 @@ void Main_Window::showItem_update(const QImage &image)
         return;
     if (m_phase == PhaseStarting) {
         m_phase = PhaseFirstPicture;
-        setTitle(QT_TR_NOOP("Live View"));
+        setTitle(m_kind == KindLive ? QT_TR_NOOP("Live View") : QT_TR_NOOP("Remote Playback"));
         m_goodSince.start();
     }
-    m_stallTicks = 0;
+    m_supervisor.picture();
     m_lastImage = image;
     m_showImage->setPicture(image);
     if (!m_showImage->statusText().isEmpty())
@@ -601,12 +678,13 @@ void Main_Window::on_jv_received()
     if (!m_viewing)
         return;
     m_phase = PhaseRunning;
-    setTitle(QT_TR_NOOP("Live View"));
+    setTitle(m_kind == KindLive ? QT_TR_NOOP("Live View") : QT_TR_NOOP("Remote Playback"));
 }
 
 void Main_Window::stop_vara_sream()
 {
-    // The relay helpers are not in use on the route this window takes.
+    // The relay helpers are not started: the peer-to-peer helper uses the
+    // relay server itself when no direct path exists.
 }
 
 void Main_Window::on_player_error()
@@ -618,46 +696,219 @@ void Main_Window::onStreamEnded(int reason)
 {
     if (reason == StreamThread::Stopped)
         return;
+    if (m_kind == KindPlayback && reason == StreamThread::EndOfStream) {
+        // The recording played to its end: the last picture stays.
+        m_showImage->setStatusText(tr("End of the recording"));
+        return;
+    }
     scheduleViewRetry(QStringLiteral("stream ended"));
 }
+
+// --- The busy camera's preview pictures ----------------------------------
+
+void Main_Window::requestPreview()
+{
+    // One request at a time; a slow server skips a beat.
+    if (m_previewReply)
+        return;
+    const QUrl url(QStringLiteral("http://%1/camera_image/%2/show.jpg").arg(ServiceConfig::pictureHost(), cameraId()));
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(5000);
+    m_previewReply = m_net->get(request);
+}
+
+void Main_Window::show_preview(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (reply != m_previewReply)
+        return;
+    m_previewReply.clear();
+    if (!m_viewing || !m_busy || reply->error() != QNetworkReply::NoError)
+        return;
+    if (reply->bytesAvailable() > k_previewMaxBytes)
+        return;
+    QImage image;
+    if (!image.loadFromData(reply->readAll(), "JPEG"))
+        return;
+    // Phase 1 stays: these are pictures, not a stream.
+    m_lastImage = image;
+    m_showImage->setPicture(image);
+    m_showImage->setStatusText(QString());
+}
+
+// --- Remote playback -------------------------------------------------------
+
+void Main_Window::start_remote_playback()
+{
+    const DeviceRecord *record = m_cameraJid.isEmpty() ? nullptr : m_client->bcp()->deviceRecord(m_cameraJid);
+    if (!record || record->model.isEmpty()) {
+        tell(tr("Remote Playback"), tr("Can't get the configuration information from this camera!"));
+        return;
+    }
+    if (!record->storage) {
+        tell(tr("Remote Playback"), tr("This camera don't have a storage device attached!"));
+        return;
+    }
+    const bool ours = m_kind == KindPlayback && m_streamRequested;
+    if (record->playback && !ours) {
+        tell(tr("Remote Playback"), tr("Remote Playback is being used by other users, please try again later."));
+        return;
+    }
+    cancelViewRetry();
+    stop_view_playing();
+    m_viewing = true;
+    m_kind = KindPlayback;
+    m_phase = PhaseStarting;
+    m_startTicks = 0;
+    m_rangeStart = m_rangeEnd = QDateTime();
+    m_playbackSeconds = 0;
+    m_naviBar->setPlaybackMode(true);
+    m_naviBar->setPlaybackLabels(k_noTime, k_noTime, k_noTime);
+    {
+        const QSignalBlocker quiet(m_naviBar->slider());
+        m_naviBar->slider()->setRange(0, 0);
+        m_naviBar->slider()->setValue(0);
+    }
+    setTitle(QT_TR_NOOP("Remote Playback"));
+    m_showImage->setStatusText(tr("Fetching recording timestamp ..."));
+    m_client->command(&BCP::sendRecordSearchValidTimes, m_cameraJid);
+}
+
+void Main_Window::streamRecordSearchValidTimesResponseSlot(const QString &jid, const QString &document)
+{
+    if (jid.compare(m_cameraJid, Qt::CaseInsensitive) != 0 || !m_viewing || m_kind != KindPlayback || m_player)
+        return;
+    QXmlStreamReader xml(document);
+    QString start, end;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("start_time"))
+            start = xml.attributes().value(QLatin1String("value")).toString();
+        else if (xml.name() == QLatin1String("end_time"))
+            end = xml.attributes().value(QLatin1String("value")).toString();
+    }
+    const QDateTime from = QDateTime::fromString(start, k_timeFormat);
+    const QDateTime to = QDateTime::fromString(end, k_timeFormat);
+    if (!from.isValid() || !to.isValid() || to < from) {
+        m_showImage->setStatusText(QString());
+        tell(tr("Remote Playback"), tr("There is no recording on the camera's storage device."));
+        stop_view_playing();
+        return;
+    }
+    m_rangeStart = from;
+    m_rangeEnd = to;
+    {
+        const QSignalBlocker quiet(m_naviBar->slider());
+        m_naviBar->slider()->setRange(0, int(from.secsTo(to)));
+        m_naviBar->slider()->setValue(0);
+    }
+    m_naviBar->setPlaybackLabels(start, end, start);
+    startPlaybackStream();
+}
+
+void Main_Window::startPlaybackStream()
+{
+    newPlayer();
+    m_player->setMode(QStringLiteral("play_back"));
+    connect(m_player, &OxaPlayer::rp_time_break, this, &Main_Window::on_rp_time_break);
+    m_showImage->setStatusText(tr("Connecting..."));
+    m_streamRequested = true;
+    m_playerConnected = false;
+    m_client->RequestRemotePlaybackStream(m_cameraJid, m_rangeStart.toString(k_timeFormat),
+                                          m_rangeEnd.toString(k_timeFormat));
+    m_streamWait.start();
+}
+
+void Main_Window::showPlaybackPosition(int seconds)
+{
+    m_playbackSeconds = seconds;
+    m_naviBar->setPlaybackLabels(m_rangeStart.toString(k_timeFormat), m_rangeEnd.toString(k_timeFormat),
+                                 m_rangeStart.addSecs(seconds).toString(k_timeFormat));
+}
+
+void Main_Window::on_slider_valueChanged(int value)
+{
+    if (m_kind == KindPlayback && m_rangeStart.isValid())
+        showPlaybackPosition(value);
+}
+
+void Main_Window::on_slider_pressed()
+{
+    m_sliderHeld = true;
+}
+
+void Main_Window::on_slider_released()
+{
+    m_sliderHeld = false;
+    if (m_kind != KindPlayback || !m_streamRequested || !m_rangeStart.isValid())
+        return;
+    const int seconds = m_naviBar->slider()->value();
+    showPlaybackPosition(seconds);
+    m_client->command(&BCP::sendStreamSeek, m_cameraJid, m_rangeStart.addSecs(seconds).toString(k_timeFormat));
+    if (m_player)
+        m_player->resync();
+}
+
+void Main_Window::on_rp_time_break(int seconds)
+{
+    // The pictures jumped (a seek took effect): the slider follows them.
+    if (m_kind != KindPlayback || m_sliderHeld || !m_rangeStart.isValid())
+        return;
+    const QSignalBlocker quiet(m_naviBar->slider());
+    m_naviBar->slider()->setValue(seconds);
+    showPlaybackPosition(seconds);
+}
+
+void Main_Window::onDownloadProgress(QString &jid, JID_SESSION_ST &, QString &position, QString &, QString &)
+{
+    // The camera's progress through the range moves the slider while nobody holds it.
+    if (m_kind != KindPlayback || m_sliderHeld || !m_rangeStart.isValid()
+        || jid.compare(m_cameraJid, Qt::CaseInsensitive) != 0)
+        return;
+    const QDateTime at = QDateTime::fromString(position, k_timeFormat);
+    if (!at.isValid())
+        return;
+    const int seconds = int(qBound<qint64>(0, m_rangeStart.secsTo(at), m_rangeStart.secsTo(m_rangeEnd)));
+    const QSignalBlocker quiet(m_naviBar->slider());
+    m_naviBar->slider()->setValue(seconds);
+    showPlaybackPosition(seconds);
+}
+
+// --- Stream supervision ----------------------------------------------------
 
 void Main_Window::on_timer_timeout()
 {
     if (!m_viewing || m_retryTimer.isActive())
         return;
+    if (m_busy) {
+        if (++m_previewTicks > k_previewTicks) {
+            m_previewTicks = 0;
+            requestPreview();
+        }
+        return;
+    }
     if (m_phase == PhaseStarting) {
+        if (!m_rangeStart.isValid() && m_kind == KindPlayback)
+            return;   // still asking for the recorded range
         if (++m_startTicks >= k_startRetryTicks)
             scheduleViewRetry(QStringLiteral("no picture"));
         return;
     }
-    ++m_stallTicks;
-    ++m_periodTicks;
-    if (m_stallTicks == k_stallTicks) {
-        ++m_stallCount;
+    if (m_kind != KindLive)
+        return;
+    const StallSupervisor::Tick tick = m_supervisor.tick();
+    if (tick.stallStarted) {
         m_showImage->setStatusText(tr("Waiting for the picture..."));
         m_goodSince.invalidate();
     }
-    if (m_stallTicks >= k_stallRetryTicks) {
+    if (tick.giveUp) {
         scheduleViewRetry(QStringLiteral("stalled"));
         return;
     }
-    if (m_stallCount >= k_stallsToLower) {
-        if (m_bitrateLevel > 0) {
-            --m_bitrateLevel;
-            m_client->command(&BCP::sendVideoBitsrate, m_cameraJid, m_bitrateLevel);
-        }
-        m_stallCount = 0;
-        m_periodTicks = 0;
-    }
-    if (m_periodTicks > k_raisePeriodTicks) {
-        if (!m_levelRaised && m_bitrateLevel < 2) {
-            ++m_bitrateLevel;
-            m_levelRaised = true;
-            m_client->command(&BCP::sendVideoBitsrate, m_cameraJid, m_bitrateLevel);
-        }
-        m_periodTicks = 0;
-        m_stallCount = 0;
-    }
+    if (tick.levelChanged)
+        m_client->command(&BCP::sendVideoBitsrate, m_cameraJid, m_supervisor.level());
     // A minute of good picture: the next loss starts the back-off afresh.
     if (m_goodSince.isValid() && m_goodSince.elapsed() >= m_retrySchedule.policy().stableMs)
         m_retrySchedule.reset();
@@ -696,10 +947,20 @@ void Main_Window::onRetryTick()
         return;
     }
     m_retryTimer.stop();
-    start_live_view();
+    if (m_kind == KindPlayback)
+        start_remote_playback();
+    else
+        start_live_view();
 }
 
 // --- Snapshots and recordings -------------------------------------------
+
+QString Main_Window::captureStem() const
+{
+    if (m_kind == KindPlayback && m_rangeStart.isValid())
+        return CaptureFiles::playbackStem(m_rangeStart.addSecs(m_playbackSeconds).toString(k_timeFormat));
+    return CaptureFiles::liveStem(QDateTime::currentDateTime());
+}
 
 void Main_Window::start_snapshot()
 {
@@ -709,7 +970,7 @@ void Main_Window::start_snapshot()
     }
     const QString folder = CaptureFiles::cameraFolder(m_snapshotDir, cameraId());
     const QString path = folder.isEmpty()
-        ? QString() : CaptureFiles::uniquePath(folder, CaptureFiles::liveStem(QDateTime::currentDateTime()), QStringLiteral(".jpg"));
+        ? QString() : CaptureFiles::uniquePath(folder, captureStem(), QStringLiteral(".jpg"));
     if (path.isEmpty() || !m_lastImage.save(path, "JPEG")) {
         tell(tr("Snapshot Error"), tr("Can not snapshot. Please check if the snapshot path is available."), true);
         return;
@@ -732,7 +993,7 @@ void Main_Window::start_record()
     }
     const QString folder = CaptureFiles::cameraFolder(m_downloadDir, cameraId());
     const QString path = folder.isEmpty()
-        ? QString() : CaptureFiles::uniquePath(folder, CaptureFiles::liveStem(QDateTime::currentDateTime()), QStringLiteral(".mkv"));
+        ? QString() : CaptureFiles::uniquePath(folder, captureStem(), QStringLiteral(".mkv"));
     if (path.isEmpty() || m_player->startRecord(path) < 0) {
         tell(tr("Save Media Error"), tr("Can not save media. Please check if the save path is available."), true);
         return;

@@ -4,6 +4,9 @@
 #include "PanTiltDrag.h"
 #include "ReconnectSchedule.h"
 #include "SessionTypes.h"
+#include "StallSupervisor.h"
+
+#include <QDateTime>
 
 #include <QElapsedTimer>
 #include <QGraphicsView>
@@ -18,6 +21,8 @@ class LoginDialog;
 class MessageDialog;
 class MidStatusDialog;
 class NaviBar;
+class QNetworkAccessManager;
+class QNetworkReply;
 class OxaClient;
 class OxaPlayer;
 class QGraphicsScene;
@@ -28,8 +33,10 @@ class vShowImage;
 // The conductor of the viewer: owns the session, the shared message panel,
 // the login dialog (with its account store), the scene items and the
 // player of the current view. Signs in through the dialog, follows the
-// camera's presence and status, and runs live view, snapshots, local
-// recordings, quality and pan/tilt. Lives on the GUI thread.
+// camera's presence and status, and runs live view (through the stream
+// helper, or preview pictures while another viewer has the camera), remote
+// playback, snapshots, local recordings, quality and pan/tilt. Lives on the
+// GUI thread.
 class Main_Window : public QGraphicsView
 {
     Q_OBJECT
@@ -37,11 +44,13 @@ class Main_Window : public QGraphicsView
 public:
     // Viewing phases.
     enum Phase { PhaseNone = 0, PhaseStarting = 1, PhaseFirstPicture = 2, PhaseRunning = 3 };
+    // Viewing kinds.
+    enum Kind { KindLive = 0, KindPlayback = 1 };
     static constexpr int k_tickMs = 100;            // view and login timers
     static constexpr int k_presenceTicks = 50;      // 5 s for the camera to show up
     static constexpr int k_ptzIntervalMs = 100;     // at most one pan/tilt step this often
-    static constexpr int k_stallRetryTicks = 80;    // 8 s without a picture: the view restarts
-    static constexpr int k_startRetryTicks = 150;   // 15 s without a first picture: likewise
+    static constexpr int k_startRetryTicks = 150;   // 15 s without a first picture: the view restarts
+    static constexpr int k_previewTicks = 10;       // a busy camera's picture about once a second
 
     explicit Main_Window(QWidget *parent = nullptr);
     ~Main_Window() override;
@@ -57,8 +66,14 @@ public:
     QString cameraJid() const { return m_cameraJid; }
     bool cameraOnline() const { return m_cameraOnline; }
     int viewPhase() const { return m_phase; }
+    int viewKind() const { return m_kind; }
+    // The camera streams to another viewer: this view shows its preview pictures.
+    bool viewBusy() const { return m_busy; }
     bool isRecording() const { return m_recording; }
-    int bitrateLevel() const { return m_bitrateLevel; }
+    int bitrateLevel() const { return m_supervisor.level(); }
+    // The recorded range of the current playback, invalid outside one.
+    QDateTime playbackStart() const { return m_rangeStart; }
+    QDateTime playbackEnd() const { return m_rangeEnd; }
     bool reconnecting() const { return m_retryTimer.isActive(); }
     // The signed-in account's folders, native paths ending in a separator.
     QString downloadDir() const { return m_downloadDir; }
@@ -67,7 +82,7 @@ public:
     QString lastRecordingPath() const { return m_lastRecording; }
 
     // The first port of the local stream pair (36184); tests use a free one.
-    void setHelperPort(int port) { m_helperPort = port; }
+    void setHelperPort(int port);
     // Whether views play sound (tests and machines without a sound device).
     void setAudioEnabled(bool enabled) { m_audioEnabled = enabled; }
     // Opens a folder on the desktop; tests record the request instead.
@@ -103,6 +118,12 @@ public slots:
     void on_cmd_delivery(const QString &word);
     void on_need_reconnect();
     void on_mouse_move(int dx, int dy);
+    void streamRecordSearchValidTimesResponseSlot(const QString &jid, const QString &document);
+    void on_slider_valueChanged(int value);
+    void on_slider_pressed();
+    void on_slider_released();
+    void on_rp_time_break(int seconds);
+    void show_preview(QNetworkReply *reply);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -114,6 +135,10 @@ private slots:
     void onStreamEnded(int reason);
     void onPtzTick();
     void onRetryTick();
+    void onHelperStatus(const QString &jid, JID_SESSION_ST status);
+    void onHelperFailed(const QString &program, const QString &reason);
+    void onDownloadProgress(QString &jid, JID_SESSION_ST &status, QString &position, QString &rangeEnd,
+                            QString &fileName);
 
 private:
     void retranslate();
@@ -129,7 +154,15 @@ private:
     // knows how a live stream is requested.
     void startLiveView();
     void stopLiveView();
+    // A fresh player for the view that starts; the old one goes.
+    void newPlayer();
     void connectPlayer();
+    void requestPreview();
+    void startPlaybackStream();
+    void showPlaybackPosition(int seconds);
+    // Stem of a capture's file name: the wall clock in live view, the
+    // picture's recorded time in playback.
+    QString captureStem() const;
     void disposePlayer();
     void syncTimezone(const QString &jid);
     void askSdFormat(const QString &jid);
@@ -157,10 +190,13 @@ private:
     QTimer m_loginTimer;   // the wait for the camera after sign-in
     QTimer m_ptzTimer;     // paces pan/tilt steps
     QTimer m_retryTimer;   // counts down to the next view attempt, once a second
-    QTimer m_streamWait;   // connects the player if the camera never confirms its stream
+    QTimer m_streamWait;   // connects the player if the helper never reports
     ReconnectSchedule m_retrySchedule;
     PanTiltDrag m_drag;
     QElapsedTimer m_goodSince;   // picture flowing since; 60 s of it reset the back-off
+    StallSupervisor m_supervisor;
+    QNetworkAccessManager *m_net = nullptr;   // owned; preview pictures
+    QPointer<QNetworkReply> m_previewReply;    // the preview request still open
 
     QString m_statusText;
     const char *m_titleText = nullptr;
@@ -187,13 +223,15 @@ private:
     bool m_sdAsked = false;         // the format question, once per sign-in
     bool m_sdFormatSent = false;    // one sd_format per sign-in
     bool m_timezoneSynced = false;
-    bool m_levelRaised = false;     // raised once since the login
+    int m_kind = KindLive;
+    bool m_busy = false;            // preview pictures only
+    bool m_sliderHeld = false;      // the person drags the playback slider
     int m_resolution = 2;
-    int m_bitrateLevel = 2;
-    int m_stallTicks = 0;   // ticks since the last picture
-    int m_stallCount = 0;   // seconds-long stalls since the last level change
-    int m_periodTicks = 0;  // ticks since the last level change
     int m_startTicks = 0;   // ticks spent waiting for the first picture
+    int m_previewTicks = 0; // ticks since the last preview request
+    QDateTime m_rangeStart; // the recorded range being played back
+    QDateTime m_rangeEnd;
+    int m_playbackSeconds = 0; // position in the range shown by the slider
     int m_retrySeconds = 0; // countdown shown while reconnecting
     QImage m_lastImage;
     int m_helperPort = 36184;

@@ -354,8 +354,12 @@ void CamSim::after(int ms, std::function<void()> step)
 void CamSim::writeStatus(QXmlStreamWriter &w) const
 {
     w.writeEmptyElement(QStringLiteral("status"));
-    for (const char *key : k_statusKeys)
-        w.writeAttribute(QString::fromLatin1(key), m_state->text(QStringLiteral("status"), QString::fromLatin1(key)));
+    for (const char *key : k_statusKeys) {
+        const QString name = QString::fromLatin1(key);
+        // Another viewer's live view or playback shows as the camera's own.
+        const bool other = m_state->number(QStringLiteral("other_viewer"), name) != 0;
+        w.writeAttribute(name, other ? QStringLiteral("1") : m_state->text(QStringLiteral("status"), name));
+    }
 }
 
 QString CamSim::deviceInfoDocument(const QString &action) const

@@ -2,6 +2,7 @@
 
 #include "CameraState.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHash>
@@ -118,6 +119,8 @@ private:
     void provideToHelpers(const Request &r, bool playback);
     void startHelperService();
     void withdrawFromHelpers();
+    // stream_seek: every playback carried by the helpers jumps there.
+    void seekForHelpers(const QDateTime &position);
     void stopStream();
     // The preview relay of "mob://": one picture a second to
     // <pictureDir>/camera_image/<id>/show.jpg.

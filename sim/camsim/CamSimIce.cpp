@@ -30,6 +30,16 @@ void CamSim::provideToHelpers(const Request &r, bool playback)
 #endif
 }
 
+void CamSim::seekForHelpers(const QDateTime &position)
+{
+#ifdef ORVANE_CAMSIM_ICE
+    if (m_ice)
+        m_ice->seek(position);
+#else
+    Q_UNUSED(position)
+#endif
+}
+
 void CamSim::withdrawFromHelpers()
 {
 #ifdef ORVANE_CAMSIM_ICE

@@ -285,10 +285,16 @@ void CamSim::onStreamStop(const Request &r)
 
 void CamSim::onStreamSeek(const Request &r)
 {
+    const QDateTime position = QDateTime::fromString(r.param("seek_time"), QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    if (!position.isValid()) {
+        replyResult(r, QStringLiteral("bad_time"));
+        return;
+    }
 #ifdef ORVANE_CAMSIM_STREAMCAM
     if (m_stream)
-        m_stream->seek(QDateTime::fromString(r.param("seek_time"), QStringLiteral("yyyy/MM/dd hh:mm:ss")));
+        m_stream->seek(position);
 #endif
+    seekForHelpers(position);
     replyResult(r);
 }
 
@@ -316,7 +322,8 @@ void CamSim::onRecordSetup(const Request &r)
 
 void CamSim::onRecordingDlStart(const Request &r)
 {
-    if (m_state->number(QStringLiteral("status"), QStringLiteral("playback"))) {
+    if (m_state->number(QStringLiteral("status"), QStringLiteral("playback"))
+        || m_state->number(QStringLiteral("other_viewer"), QStringLiteral("playback"))) {
         replyResult(r, QStringLiteral("busy"));   // one playback at a time
         return;
     }

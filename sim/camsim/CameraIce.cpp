@@ -85,6 +85,14 @@ void CameraIceService::withdrawAll()
     m_provided.clear();
 }
 
+void CameraIceService::seek(const QDateTime &position)
+{
+    for (const Provided &p : qAsConst(m_provided)) {
+        if (p.playback)
+            p.server->seek(position);
+    }
+}
+
 void CameraIceService::reject(const IceMessage &offer, const QString &reason)
 {
     sendReject(m_signalling, offer, reason);

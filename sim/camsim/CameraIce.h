@@ -35,6 +35,8 @@ public:
     void provide(const QString &viewer, const StreamCamOptions &options);
     // The stream is over for everybody (stream_stop, dl_stop, reboot).
     void withdrawAll();
+    // Every playback provided jumps to this recorded time.
+    void seek(const QDateTime &position);
 
 private:
     struct Provided

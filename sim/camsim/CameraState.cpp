@@ -56,6 +56,9 @@ QJsonObject CameraState::defaults()
                                {"new_fw_found", 0}, {"storage", 1}, {"osd_state", 1}, {"priv_mode", 0},
                                {"wired_state", 0}, {"wireless_state", 8}, {"light_state", 0}, {"sd_state", 0},
                                {"freq", 50}, {"mirror_flip", 0}}},
+        // Another viewer of the camera: while it views live or plays back,
+        // the camera reports that as busy ("live"/"playback" 1) to everyone.
+        {"other_viewer", QJsonObject{{"live", 0}, {"playback", 0}}},
         {"record_config", QJsonObject{{"trigger_mode", 0}, {"recording_mode", 1}, {"enable_osd", 1}, {"muxaudio", 1}}},
         {"encoder", QJsonObject{{"bitsrate", 2}, {"resolution", 3}, {"muxaudio", 1}, {"fps", "15"}}},
         {"capabilities", QJsonObject{{"major", "1"}, {"minor", "2"}, {"model", "OC-100"}, {"Wired", "1"},

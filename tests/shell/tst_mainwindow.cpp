@@ -1,8 +1,9 @@
 // The main window end to end: a person signs in through the login dialog
-// against a private Prosody, the camera simulator comes online and streams
-// its test picture onto the local helper ports, and the window is driven
-// through its navigation bar with the mouse. What the window asked of the
-// camera is read back from the simulator's command log.
+// against a private Prosody and the service's picture server, the camera
+// simulator comes online and streams its test picture through the real
+// stream helper, and the window is driven through its navigation bar with
+// the mouse. What the window asked of the camera is read back from the
+// simulator's command log.
 #include "BackgroundFrame.h"
 #include "CamSimProcess.h"
 #include "FreePorts.h"
@@ -33,6 +34,13 @@ namespace {
 const QString k_password = QStringLiteral("cam-pass-1");
 constexpr int k_waitMs = 15000;
 
+ServiceStack::Options withService()
+{
+    ServiceStack::Options options;
+    options.withService = true;   // the preview pictures of a busy camera
+    return options;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -40,7 +48,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private:
-    ServiceStack m_stack;
+    ServiceStack m_stack{withService()};
     std::unique_ptr<CamSimProcess> m_cam;
     std::unique_ptr<BackgroundFrame> m_frame;
     QTemporaryDir *m_data = nullptr;
@@ -73,9 +81,7 @@ private:
             if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(state).toJson()) < 0)
                 return false;
         }
-        return m_cam->start(m_stack, m_user, k_password,
-                            {QStringLiteral("--reboot-ms"), QStringLiteral("500"), QStringLiteral("--stream-port"),
-                             QString::number(m_streamPort)})
+        return m_cam->start(m_stack, m_user, k_password, {QStringLiteral("--reboot-ms"), QStringLiteral("500")})
             && m_cam->waitOnline();
     }
 
@@ -141,6 +147,10 @@ private slots:
         qunsetenv("ORVANE_DEMO_ACCOUNT");
         m_streamPort = freePortPair();
         QVERIFY(m_streamPort > 0);
+        // The helpers report to this test's window, not to a viewer's.
+        const quint16 statusPort = freeUdpPort();
+        QVERIFY(statusPort > 0);
+        qputenv("ORVANE_HELPER_STATUS_PORT", QByteArray::number(statusPort));
     }
 
     void init()
