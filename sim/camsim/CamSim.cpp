@@ -548,6 +548,11 @@ StreamCamOptions CamSim::streamOptions(bool playback) const
     options.mode = StreamCamOptions::Mode::HelperPair;
     options.port = m_options.streamPort;
     if (playback) {
+        // A card's recording has a camera's bit rate (about 1 Mbit/s), not
+        // that of a still test picture, and goes out faster than it plays:
+        // the viewer's playback buffer fills in seconds, as with a camera.
+        options.noise = 24;
+        options.playbackSpeed = 4.0;
         const QJsonArray recordings = m_state->list(QStringLiteral("recordings"));
         const QString pattern = QStringLiteral("yyyy/MM/dd hh:mm:ss");
         if (!recordings.isEmpty()) {

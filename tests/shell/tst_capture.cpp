@@ -1,7 +1,9 @@
-// The pure pieces behind the main window's captures and pan/tilt: file
-// names that never overwrite, and the steps a drag makes.
+// The pure pieces behind the main window's captures, pan/tilt and stream
+// supervision: file names that never overwrite, the steps a drag makes,
+// and how stalls move the bitrate level.
 #include "CaptureFiles.h"
 #include "PanTiltDrag.h"
+#include "StallSupervisor.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +35,9 @@ private slots:
         // Another kind of file of the same second is a name of its own.
         QCOMPARE(QFileInfo(CaptureFiles::uniquePath(folder, stem, QStringLiteral(".mkv"))).fileName(),
                  QStringLiteral("LIVE_2024_03_05_07_08_09.mkv"));
+        // A recorded picture is named after its recorded time.
+        QCOMPARE(CaptureFiles::playbackStem(QStringLiteral("2026/01/01 08:05:07")),
+                 QStringLiteral("Record_2026_01_01_08_05_07"));
     }
 
     void folderThatCannotBeMade()
@@ -78,6 +83,64 @@ private slots:
             taken << d;
         QCOMPARE(taken, steps);
         QVERIFY(!drag.hasSteps());
+    }
+    // The view timer's ticks are the clock: "p" a picture, "sN" N ticks
+    // without one, "gN" N ticks of steady pictures (one per tick).
+    void stallsMoveTheLevel_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QList<int>>("levels");   // every level sent, in order
+        const QStringList fiveStalls{"s10", "p", "s10", "p", "s10", "p", "s10", "p", "s10", "p"};
+        QTest::newRow("five stalls lower") << 2 << fiveStalls << QList<int>{1};
+        QTest::newRow("four stalls do not") << 2 << QStringList(fiveStalls.mid(0, 8)) << QList<int>{};
+        QTest::newRow("nine ticks are no stall") << 2 << QStringList{"s9", "p", "s9", "p", "s9", "p", "s9", "p", "s9", "p"}
+                                                 << QList<int>{};
+        QTest::newRow("the floor is 0") << 0 << fiveStalls << QList<int>{};
+        QTest::newRow("30 s after a drop raise once")
+            << 2 << (fiveStalls + QStringList{"g301", "g301"} + fiveStalls + QStringList{"g301"}) << QList<int>{1, 2, 1};
+        QTest::newRow("no raise above the top") << 2 << QStringList{"g301", "g301"} << QList<int>{};
+    }
+
+    void stallsMoveTheLevel()
+    {
+        QFETCH(int, start);
+        QFETCH(QStringList, script);
+        QFETCH(QList<int>, levels);
+        StallSupervisor supervisor;
+        supervisor.signIn();
+        supervisor.startView(start);
+        QList<int> sent;
+        auto run = [&](int ticks, bool pictures) {
+            for (int i = 0; i < ticks; ++i) {
+                if (pictures)
+                    supervisor.picture();
+                const StallSupervisor::Tick t = supervisor.tick();
+                QVERIFY(!t.giveUp);
+                if (t.levelChanged)
+                    sent << supervisor.level();
+            }
+        };
+        for (const QString &step : script) {
+            if (step == QLatin1String("p"))
+                supervisor.picture();
+            else
+                run(step.mid(1).toInt(), step.startsWith(QLatin1Char('g')));
+        }
+        QCOMPARE(sent, levels);
+    }
+
+    void stallShownOnceAndGivenUpAfterEightSeconds()
+    {
+        StallSupervisor supervisor;
+        supervisor.startView(2);
+        int shown = 0;
+        for (int tick = 1; tick <= StallSupervisor::k_giveUpTicks; ++tick) {
+            const StallSupervisor::Tick t = supervisor.tick();
+            shown += t.stallStarted;
+            QCOMPARE(t.giveUp, tick == StallSupervisor::k_giveUpTicks);
+        }
+        QCOMPARE(shown, 1);
     }
 };
 

@@ -17,16 +17,25 @@
 #include "vItem.h"
 #include "vShowImage.h"
 
+#include "CJingleView.h"
+#include "OxaClient.h"
+#include "OxaPlayer.h"
+
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QSlider>
+#include <QXmppClient.h>
+#include <QXmppConfiguration.h>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -116,6 +125,15 @@ private:
         press(item, button);
     }
 
+    QString cameraJid() const { return m_user + QLatin1Char('@') + m_stack.domain(); }
+
+    // The next picture the window shows after this call.
+    bool newPicture(int timeoutMs = k_waitMs)
+    {
+        const QImage before = window()->showImage()->picture();
+        return QTest::qWaitFor([&] { return window()->showImage()->picture() != before; }, timeoutMs);
+    }
+
     QVector<QJsonObject> commands(const QString &action) const
     {
         QVector<QJsonObject> out;
@@ -130,9 +148,9 @@ private:
     }
 
     // Signed in, the camera online and its moving picture shown.
-    void liveView()
+    void liveView(const QJsonObject &state = {})
     {
-        QVERIFY(newCamera(true));
+        QVERIFY(newCamera(true, state));
         signIn();
         QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
@@ -168,6 +186,7 @@ private slots:
     void cleanup()
     {
         m_frame.reset();
+        QDir::setCurrent(QStringLiteral(ORVANE_BIN_DIR));
         m_cam.reset();
         delete m_data;
         m_data = nullptr;
@@ -211,6 +230,153 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->picture() != first, 5000);
         QCOMPARE(param(commands(QStringLiteral("stream_start")).first(), "url"), QStringLiteral("jv://127.0.0.1"));
         QVERIFY(window()->showImage()->statusText().isEmpty());
+    }
+
+    void anotherResourceChangesNothing()
+    {
+        liveView();
+        const QString title = window()->titleBar()->title();
+        const int infos = commands(QStringLiteral("device_info")).size();
+        const int starts = commands(QStringLiteral("stream_start")).size();
+        // The same account signs in elsewhere, then leaves again.
+        QXmppClient other;
+        QXmppConfiguration config;
+        config.setJid(cameraJid() + QStringLiteral("/laptop"));
+        config.setPassword(k_password);
+        config.setHost(QStringLiteral("127.0.0.1"));
+        config.setPort(m_stack.xmppPort());
+        config.setCaCertificates(QSslCertificate::fromPath(m_stack.caFile()));
+        other.connectToServer(config);
+        OxaClient *client = window()->client();
+        QTRY_VERIFY_WITH_TIMEOUT(client->presences(cameraJid()).value(QStringLiteral("laptop")).statusType == 1, k_waitMs);
+        other.disconnectFromServer();
+        QTRY_VERIFY_WITH_TIMEOUT(client->presences(cameraJid()).value(QStringLiteral("laptop")).statusType != 1, k_waitMs);
+        QVERIFY(newPicture());
+        QVERIFY(window()->cameraOnline());
+        QCOMPARE(window()->titleBar()->title(), title);
+        QCOMPARE(commands(QStringLiteral("device_info")).size(), infos);
+        QCOMPARE(commands(QStringLiteral("stream_start")).size(), starts);
+        QCOMPARE(window()->viewPhase(), int(Main_Window::PhaseRunning));
+    }
+
+    void viewRecoversWhenTheCameraReturns()
+    {
+        window()->setViewRetryPolicy(ReconnectPolicy{1000, 4000, 60000, 0.0});
+        liveView();
+        // A frozen camera: the picture stops, the view gives up after 8 s
+        // and counts down to its next attempt over the last picture.
+        ::kill(pid_t(m_cam->pid()), SIGSTOP);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->showImage()->statusText(), QStringLiteral("Waiting for the picture..."), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->statusText().startsWith(QLatin1String("Reconnecting in")), 12000);
+        QVERIFY(!window()->showImage()->picture().isNull());
+        ::kill(pid_t(m_cam->pid()), SIGCONT);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->statusText().isEmpty(), 30000);
+        QVERIFY(newPicture());
+
+        // The camera goes away altogether, and comes back.
+        m_cam->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->cameraOnline(), k_waitMs);
+        QVERIFY(!window()->showImage()->statusText().isEmpty());
+        QVERIFY(m_cam->start(m_stack, m_user, k_password, {QStringLiteral("--reboot-ms"), QStringLiteral("500")}));
+        QVERIFY(m_cam->waitOnline());
+        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->statusText().isEmpty(), k_waitMs);
+        QVERIFY(newPicture());
+    }
+
+    void stallsLowerTheBitrateLevel()
+    {
+        liveView();
+        QCOMPARE(window()->bitrateLevel(), 2);
+        // Five times a second and more without a picture: the helper that
+        // carries the stream is held still.
+        const qint64 helper = window()->client()->jingleView()->helper().processId();
+        QVERIFY(helper > 0);
+        for (int i = 0; i < StallSupervisor::k_stallsToLower; ++i) {
+            ::kill(pid_t(helper), SIGSTOP);
+            QTest::qWait(1300);
+            ::kill(pid_t(helper), SIGCONT);
+            QVERIFY(newPicture());
+        }
+        QTRY_COMPARE(window()->bitrateLevel(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(param(commands(QStringLiteral("stream_video_bitsrate")).last(), "bitsrate"),
+                                  QStringLiteral("1"), k_waitMs);
+    }
+
+    void playbackFetchesTheRangeAndSeeks()
+    {
+        const QJsonArray recordings{QJsonObject{{"start", "2026/01/01 08:00:00"}, {"end", "2026/01/01 08:10:00"}}};
+        liveView(QJsonObject{{"recordings", recordings}});
+        pressItem(QStringLiteral("playback"));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->playbackStart().isValid(), k_waitMs);
+        QCOMPARE(commands(QStringLiteral("stream_record_search_valid_times")).size(), 1);
+        QCOMPARE(window()->titleBar()->title(), QStringLiteral("Remote Playback"));
+        QSlider *slider = window()->naviBar()->slider();
+        QCOMPARE(slider->maximum(), 600);
+        QTRY_VERIFY_WITH_TIMEOUT(!commands(QStringLiteral("stream_recording_dl_start")).isEmpty(), k_waitMs);
+        QVERIFY(newPicture());
+        QVERIFY(newPicture());
+
+        // The person drags the slider to 08:05:00 and lets go.
+        QSignalSpy jumps(window()->player(), &OxaPlayer::rp_time_break);
+        slider->setSliderDown(true);
+        slider->setValue(300);
+        QCOMPARE(window()->naviBar()->positionLabel(), QStringLiteral("2026/01/01 08:05:00"));
+        slider->setSliderDown(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!commands(QStringLiteral("stream_seek")).isEmpty(), k_waitMs);
+        QCOMPARE(param(commands(QStringLiteral("stream_seek")).last(), "seek_time"), QStringLiteral("2026/01/01 08:05:00"));
+        // The pictures' own clock jumps there, and the slider stays with it.
+        QTRY_VERIFY_WITH_TIMEOUT(!jumps.isEmpty(), k_waitMs);
+        const int landed = jumps.last().first().toInt();
+        QVERIFY2(landed >= 299 && landed <= 310, qPrintable(QString::number(landed)));
+        QTRY_VERIFY(slider->value() >= 299 && slider->value() <= 320);
+
+        // A snapshot of a recorded picture is named after its recorded time.
+        pressItem(QStringLiteral("snapshot"));
+        QVERIFY2(QFileInfo(window()->lastSnapshotPath()).fileName().startsWith(QLatin1String("Record_2026_01_01_08_0")),
+                 qPrintable(window()->lastSnapshotPath()));
+        // Back to live: the playback stream ends first.
+        pressItem(QStringLiteral("play"));
+        QTRY_VERIFY_WITH_TIMEOUT(!commands(QStringLiteral("stream_recording_dl_stop")).isEmpty(), k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->titleBar()->title(), QStringLiteral("Live View"), k_waitMs);
+        QVERIFY(newPicture());
+    }
+
+    void busyCameraShowsPreviewPictures()
+    {
+        QVERIFY(newCamera(true, QJsonObject{{"other_viewer", QJsonObject{{"live", 1}, {"playback", 1}}}}));
+        signIn();
+        QTRY_VERIFY_WITH_TIMEOUT(window()->viewBusy(), k_waitMs);
+        QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View.."));
+        QVERIFY(window()->messageDialog()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!commands(QStringLiteral("stream_start")).isEmpty(), k_waitMs);
+        QCOMPARE(param(commands(QStringLiteral("stream_start")).first(), "url"), QStringLiteral("mob://127.0.0.1"));
+        QVERIFY(!window()->client()->jingleView()->isRunning());
+        // About one picture a second, each a new one.
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
+        QVERIFY(newPicture(5000));
+        QCOMPARE(window()->viewPhase(), int(Main_Window::PhaseStarting));
+        // Its card is in use as well.
+        pressItem(QStringLiteral("playback"));
+        QTRY_VERIFY(window()->messageDialog()->isVisible());
+        QVERIFY(commands(QStringLiteral("stream_record_search_valid_times")).isEmpty());
+        pressItem(QStringLiteral("user"));
+        QTRY_VERIFY_WITH_TIMEOUT(!commands(QStringLiteral("stream_stop")).isEmpty(), k_waitMs);
+        QCOMPARE(param(commands(QStringLiteral("stream_stop")).first(), "url"), QStringLiteral("mob://127.0.0.1"));
+    }
+
+    void titlesFollowTheLanguage()
+    {
+        QDir::setCurrent(m_data->path());   // lang.txt goes there
+        liveView();
+        QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));
+        const QString english = window()->naviBar()->item(QStringLiteral("snapshot"))->caption();
+        window()->on_language_setting(1);
+        QTRY_VERIFY(window()->titleBar()->title() != QLatin1String("Live View"));
+        QVERIFY(window()->naviBar()->item(QStringLiteral("snapshot"))->caption() != english);
+        window()->on_language_setting(0);
+        QTRY_COMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));
+        QCOMPARE(window()->naviBar()->item(QStringLiteral("snapshot"))->caption(), english);
     }
 
     void snapshotIsJpegOfPictureSize()
