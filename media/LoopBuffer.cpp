@@ -38,13 +38,10 @@ void loopBuffer::dropOld()
 
 qint64 loopBuffer::readData(char *data, qint64 maxLength)
 {
+    if (maxLength <= 0)
+        return 0;
     QMutexLocker lock(&m_mutex);
     const qint64 n = std::min<qint64>(std::max(0, m_available), maxLength);
-    if (n <= 0) {
-        const qint64 zeros = std::min<qint64>(2, maxLength);
-        std::memset(data, 0, size_t(std::max<qint64>(0, zeros)));
-        return zeros;
-    }
     qint64 done = 0;
     while (done < n) {
         const qint64 piece = std::min<qint64>(n - done, k_size - m_readPos);
@@ -54,7 +51,11 @@ qint64 loopBuffer::readData(char *data, qint64 maxLength)
         done += piece;
     }
     m_available -= int(n);
-    return n;
+    // The rest of the request is silence: the output always gets whole
+    // periods. A short read would leave PulseAudio waiting for the rest of
+    // its start-up buffer, and the stream would never start playing.
+    std::memset(data + n, m_silence.at(0), size_t(maxLength - n));
+    return maxLength;
 }
 
 qint64 loopBuffer::writeData(const char *data, qint64 length)

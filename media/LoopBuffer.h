@@ -8,8 +8,9 @@
 // thread writes, the output's reads come from wherever QAudioOutput runs;
 // m_mutex serialises the two and guards every field below it.
 //
-// A read of an empty buffer yields two bytes of 0 so that the output never
-// starves; bytes once read are overwritten with silence.
+// A read always yields what was asked for, the sound held and then silence,
+// so that the output never starves; bytes once read are overwritten with
+// silence.
 class loopBuffer : public QIODevice
 {
     Q_OBJECT

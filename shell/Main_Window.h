@@ -66,6 +66,8 @@ public:
     QString cameraJid() const { return m_cameraJid; }
     bool cameraOnline() const { return m_cameraOnline; }
     int viewPhase() const { return m_phase; }
+    // The title bar's status line: the session's and the camera's state.
+    QString statusText() const { return m_statusText; }
     int viewKind() const { return m_kind; }
     // The camera streams to another viewer: this view shows its preview pictures.
     bool viewBusy() const { return m_busy; }

@@ -315,12 +315,11 @@ private slots:
     {
         loopBuffer buffer;
         buffer.reset(false);
-        char out[64];
-        memset(out, 'x', sizeof out);
-        QCOMPARE(buffer.readData(out, 64), qint64(2));
-        QCOMPARE(out[0], '\0');
-        QCOMPARE(out[1], '\0');
-        QCOMPARE(out[2], 'x');
+        // Empty: a whole request of silence, never a short read (PulseAudio
+        // would wait for the rest of its start-up buffer for ever).
+        QByteArray out(64, 'x');
+        QCOMPARE(buffer.readData(out.data(), 64), qint64(64));
+        QCOMPARE(out, QByteArray(64, '\0'));
         // Writes and reads across the end of the 32 KiB buffer.
         const QByteArray a(30000, 'a'), b(5000, 'b');
         buffer.writeData(a.constData(), a.size());
@@ -328,8 +327,9 @@ private slots:
         QCOMPARE(buffer.readData(sink.data(), 30000), qint64(30000));
         buffer.writeData(b.constData(), b.size());
         QCOMPARE(buffer.bytesAvailable(), qint64(5000));
-        QCOMPARE(buffer.readData(sink.data(), 40000), qint64(5000));
+        QCOMPARE(buffer.readData(sink.data(), 40000), qint64(40000));
         QCOMPARE(sink.left(5000), b);
+        QCOMPARE(sink.mid(5000), QByteArray(35000, '\0'));
         // Too much sound: only the newest 8,192 bytes stay.
         QByteArray ramp(32000, '\0');
         for (int i = 0; i < ramp.size(); ++i)
@@ -337,8 +337,9 @@ private slots:
         buffer.writeData(ramp.constData(), ramp.size());
         buffer.dropOld();
         QCOMPARE(buffer.bytesAvailable(), qint64(8192));
-        QCOMPARE(buffer.readData(sink.data(), 40000), qint64(8192));
+        QCOMPARE(buffer.readData(sink.data(), 8192), qint64(8192));
         QCOMPARE(sink.left(8192), ramp.right(8192));
+        QCOMPARE(buffer.bytesAvailable(), qint64(0));
     }
 
     void audioPlaysOnlyWholeFrames_data()

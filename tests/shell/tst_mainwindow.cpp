@@ -35,6 +35,7 @@
 #include <QXmppConfiguration.h>
 #include <QtTest>
 
+#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -232,6 +233,51 @@ private slots:
         QVERIFY(window()->showImage()->statusText().isEmpty());
     }
 
+    // Runs under tests/support/with-sound: what the window plays reaches a
+    // private PulseAudio null sink, recorded from its monitor.
+    void liveViewPlaysSound()
+    {
+        const QString monitor = qEnvironmentVariable("ORVANE_SOUND_MONITOR");
+        QVERIFY2(!monitor.isEmpty(), "run through tests/support/with-sound");
+        window()->setAudioEnabled(true);
+        QProcess recorder;
+        recorder.start(QStringLiteral("parec"), {QStringLiteral("-d"), monitor, QStringLiteral("--format=s16le"),
+                                                 QStringLiteral("--rate=8000"), QStringLiteral("--channels=1"),
+                                                 QStringLiteral("--raw"), QStringLiteral("--latency-msec=20")});
+        QVERIFY(recorder.waitForStarted());
+        liveView();
+        QTRY_VERIFY_WITH_TIMEOUT(window()->player()->hasAudioOutput(), k_waitMs);
+        // The level of the next second of sound, as root mean square.
+        auto nextSecond = [&recorder]() -> double {
+            recorder.readAll();
+            QByteArray pcm;
+            QTest::qWaitFor([&] { pcm += recorder.readAll(); return pcm.size() >= 16000; }, 10000);
+            if (pcm.size() < 16000)
+                return -1;
+            const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
+            double sum = 0;
+            for (int i = 0; i < 8000; ++i)
+                sum += double(samples[i]) * samples[i];
+            return std::sqrt(sum / 8000);
+        };
+        double level = 0;
+        for (int i = 0; i < 10 && level < 300; ++i)
+            level = nextSecond();
+        QVERIFY2(level >= 300, qPrintable(QString::number(level)));
+        // The voice item mutes it, and again brings it back.
+        pressItem(QStringLiteral("voice"));
+        nextSecond();   // what was under way
+        const double muted = nextSecond();
+        QVERIFY2(muted >= 0 && muted < 30, qPrintable(QString::number(muted)));
+        pressItem(QStringLiteral("voice"));
+        level = 0;
+        for (int i = 0; i < 5 && level < 300; ++i)
+            level = nextSecond();
+        QVERIFY2(level >= 300, qPrintable(QString::number(level)));
+        recorder.kill();
+        recorder.waitForFinished();
+    }
+
     void anotherResourceChangesNothing()
     {
         liveView();
@@ -282,6 +328,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->statusText().isEmpty(), k_waitMs);
         QVERIFY(newPicture());
+    }
+
+    void sessionLossIsShownAndViewGoesOn()
+    {
+        liveView();
+        // The server goes down and comes back; the stream, carried by the
+        // helper's own path, is not the session's.
+        QVERIFY(m_stack.restartProsody(500));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->statusText().startsWith(QLatin1String("Connection lost; reconnecting in")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->statusText(), QStringLiteral("Signed in as %1").arg(cameraJid()), k_waitMs);
+        QVERIFY(newPicture());
+        QVERIFY(window()->cameraOnline());
     }
 
     void stallsLowerTheBitrateLevel()
