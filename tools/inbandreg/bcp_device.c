@@ -161,8 +161,9 @@ char *bcp_request_document(const char *action, const char *const *params)
     }
     char *saved = mxmlSaveAllocString(xml, MXML_NO_CALLBACK);
     mxmlDelete(xml);
-    /* One allocator for every text the library hands out. */
-    char *document = g_strdup(saved);
+    /* One allocator for every text the library hands out; without the line
+     * end Mini-XML puts behind the root. */
+    char *document = g_strchomp(g_strdup(saved));
     free(saved);
     return document;
 }
@@ -442,7 +443,8 @@ static mxml_node_t *bcp_open_answer(const char *jid, const char *content, mxml_n
         printf("Unable to read the XML documentation file \"%s\"!\n", content);
         return NULL;
     }
-    *response = bcp_find(xml, "response");
+    /* Without a declaration the root itself is the element read. */
+    *response = g_strcmp0(mxmlGetElement(xml), "response") == 0 ? xml : bcp_find(xml, "response");
     if (*response == NULL) {
         printf("content is not the expect\n%s\n", content);
         mxmlDelete(xml);
