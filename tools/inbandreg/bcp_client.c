@@ -627,17 +627,21 @@ int bcp_connect_xmpp(const char *serv, const char *jid, const char *pwd, const c
 {
     if (serv == NULL || jid == NULL)
         return 0;
-    ParleyAccount *account = bcp_account_new(serv, jid, pwd != NULL ? pwd : "", NULL,
-                                             res != NULL ? res : "");
-    if (account == NULL)
+    ParleyJID *given = parley_jid_new(jid);
+    gchar *resource = bcp_choose_resource(res, given);
+    gchar *bare_jid = g_strdup(given->no_resource);
+    parley_jid_unref(given);
+    ParleyAccount *account = bcp_account_new(serv, bare_jid, pwd != NULL ? pwd : "", NULL, resource);
+    if (account == NULL) {
+        g_free(resource);
+        g_free(bare_jid);
         return 0;
+    }
 
     BcpClient *client = g_new0(BcpClient, 1);
     client->account = account;
-    ParleyJID *given = parley_jid_new(jid);
-    client->resource = bcp_choose_resource(res, given);
-    client->bare_jid = g_strdup(given->no_resource);
-    parley_jid_unref(given);
+    client->resource = resource;
+    client->bare_jid = bare_jid;
     client->full_jid = g_strdup_printf("%s/%s", client->bare_jid, client->resource);
     client->pc = parley_connection_new(account);
     client->context = g_main_context_ref(parley_connection_get_context(client->pc));
