@@ -536,6 +536,11 @@ static gboolean bcp_client_login(BcpClient *client)
         bcp_callbacks.on_xmpp_error(client->full_jid, "account or password error!");
         return FALSE;
     }
+    /* Made here, on the thread that owns it; the state change to
+     * connected publishes context and loop to the other threads. */
+    client->pc = parley_connection_new(account);
+    client->context = g_main_context_ref(parley_connection_get_context(client->pc));
+    client->loop = g_main_loop_new(client->context, FALSE);
     GError *error = NULL;
     if (!parley_connection_open(client->pc, &error)) {
         printf("Could not connect to server, Make sure that your account information is correct. \n");
@@ -561,12 +566,11 @@ static gboolean bcp_client_login(BcpClient *client)
 static gpointer bcp_client_run(gpointer data)
 {
     BcpClient *client = data;
-    g_main_context_push_thread_default(client->context);
     if (!bcp_client_login(client)) {
-        g_main_context_pop_thread_default(client->context);
         bcp_set_state(client, BCP_FAILED);
         return NULL;
     }
+    g_main_context_push_thread_default(client->context);
     LmConnection *lm = parley_connection_get_lm(client->pc);
     parley_connection_renew(client->pc, BCP_RENEW_PERIOD_MS);
     parley_connection_set_disconnect_notify(client->pc, bcp_disconnected_cb, client);
@@ -599,8 +603,10 @@ static gpointer bcp_client_run(gpointer data)
 static void bcp_client_free(BcpClient *client)
 {
     parley_connection_free(client->pc);
-    g_main_loop_unref(client->loop);
-    g_main_context_unref(client->context);
+    if (client->loop != NULL)
+        g_main_loop_unref(client->loop);
+    if (client->context != NULL)
+        g_main_context_unref(client->context);
     BcpOutgoing *outgoing;
     while ((outgoing = g_async_queue_try_pop(client->queue)) != NULL)
         bcp_outgoing_free(outgoing);
@@ -612,6 +618,16 @@ static void bcp_client_free(BcpClient *client)
     g_free(client->full_jid);
     g_free(client->bare_jid);
     g_free(client);
+}
+
+static gboolean bcp_client_running(void)
+{
+    g_mutex_lock(&bcp_lock);
+    const gboolean running = bcp_client != NULL;
+    g_mutex_unlock(&bcp_lock);
+    if (running)
+        printf("A client is already connected; disconnect it first\n");
+    return running;
 }
 
 static gchar *bcp_choose_resource(const char *res, const ParleyJID *jid_text)
@@ -626,6 +642,8 @@ static gchar *bcp_choose_resource(const char *res, const ParleyJID *jid_text)
 int bcp_connect_xmpp(const char *serv, const char *jid, const char *pwd, const char *res)
 {
     if (serv == NULL || jid == NULL)
+        return 0;
+    if (bcp_client_running())
         return 0;
     ParleyJID *given = parley_jid_new(jid);
     gchar *resource = bcp_choose_resource(res, given);
@@ -643,9 +661,6 @@ int bcp_connect_xmpp(const char *serv, const char *jid, const char *pwd, const c
     client->resource = resource;
     client->bare_jid = bare_jid;
     client->full_jid = g_strdup_printf("%s/%s", client->bare_jid, client->resource);
-    client->pc = parley_connection_new(account);
-    client->context = g_main_context_ref(parley_connection_get_context(client->pc));
-    client->loop = g_main_loop_new(client->context, FALSE);
     client->queue = g_async_queue_new();
     client->roster = bcp_roster_new();
     client->contacts = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, NULL);
@@ -653,6 +668,7 @@ int bcp_connect_xmpp(const char *serv, const char *jid, const char *pwd, const c
 
     g_mutex_lock(&bcp_lock);
     if (bcp_client != NULL) {
+        /* Another thread's connect came first. */
         g_mutex_unlock(&bcp_lock);
         printf("A client is already connected; disconnect it first\n");
         bcp_client_free(client);
@@ -662,8 +678,8 @@ int bcp_connect_xmpp(const char *serv, const char *jid, const char *pwd, const c
     g_mutex_unlock(&bcp_lock);
 
     GError *error = NULL;
-    client->thread = g_thread_try_new("bcp-client", bcp_client_run, client, &error);
     g_mutex_lock(&bcp_lock);
+    client->thread = g_thread_try_new("bcp-client", bcp_client_run, client, &error);
     if (client->thread == NULL) {
         printf("Could not start the client thread: %s\n", error->message);
         g_error_free(error);
@@ -703,10 +719,16 @@ void bcp_disconnect(void)
         printf("bcp_disconnect() called from a callback; ignored\n");
         return;
     }
+    /* A connect still under way on another thread ends first. */
+    while (client != NULL && client == bcp_client && client->state == BCP_STARTING)
+        g_cond_wait(&bcp_state_changed, &bcp_lock);
+    /* A failed connect cleans up after itself. */
+    if (client == NULL || client != bcp_client || client->state == BCP_FAILED) {
+        g_mutex_unlock(&bcp_lock);
+        return;
+    }
     bcp_client = NULL;
     g_mutex_unlock(&bcp_lock);
-    if (client == NULL)
-        return;
     GSource *close = g_idle_source_new();
     g_source_set_callback(close, bcp_close_on_client, client, NULL);
     g_source_attach(close, client->context);
