@@ -7,6 +7,10 @@
 #include <QXmppConfiguration.h>
 #include <QXmppElement.h>
 #include <QXmppMessage.h>
+#include <QXmppPresence.h>
+#include <QXmppRosterManager.h>
+#include <QXmppVersionIq.h>
+#include <QXmppVersionManager.h>
 
 #include "BcpEvents.h"
 #include "CamSimProcess.h"
@@ -32,6 +36,8 @@ private slots:
     void strangersAnswerIsIgnored();
     void simulatedCameraFillsRecords();
     void exampleListsCameraFilesAndSettings();
+    void subscriptionNeedsPermission();
+    void versionNamesNoSystem();
 
 private:
     QString jid(const QString &user) const { return user + QLatin1Char('@') + m_stack.domain(); }
@@ -342,6 +348,64 @@ void TestBcpClient::exampleListsCameraFilesAndSettings()
                                 QStringLiteral("SUCCEED")})
         QVERIFY2(output.contains(line), qPrintable(output));
     QVERIFY2(!output.contains(k_password), qPrintable(output));
+}
+
+static gboolean allowOnly(const char *bareJid, void *allowed)
+{
+    return QString::fromUtf8(bareJid) == *static_cast<const QString *>(allowed);
+}
+
+void TestBcpClient::subscriptionNeedsPermission()
+{
+    QVERIFY(connectLibrary(QStringLiteral("210001"), k_password));
+    PlainClient asker;
+    QVERIFY(asker.signIn(m_stack, jid("210003") + QStringLiteral("/x")));
+    QStringList answers;
+    connect(&asker.m_client, &QXmppClient::presenceReceived, this, [&answers](const QXmppPresence &p) {
+        if (p.type() == QXmppPresence::Subscribed)
+            answers << QStringLiteral("subscribed");
+        else if (p.type() == QXmppPresence::Unsubscribed)
+            answers << QStringLiteral("unsubscribed");
+    });
+    auto *roster = asker.m_client.findExtension<QXmppRosterManager>();
+
+    // Nobody allowed by default.
+    roster->subscribe(jid("210001"));
+    QTRY_COMPARE_WITH_TIMEOUT(answers, QStringList{"unsubscribed"}, k_waitMs);
+
+    const QString allowed = jid("210003");
+    bcp_set_subscription_filter(allowOnly, const_cast<QString *>(&allowed));
+    roster->subscribe(jid("210001"));
+    QTRY_COMPARE_WITH_TIMEOUT(answers, (QStringList{"unsubscribed", "subscribed"}), k_waitMs);
+    bcp_set_subscription_filter(nullptr, nullptr);
+    // The allowed asker became a contact.
+    const auto isContact = [&allowed] {
+        char *name = bcp_get_contact_name(allowed.toUtf8().constData());
+        const bool known = name != nullptr;
+        g_free(name);
+        return known;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(isContact(), k_waitMs);
+}
+
+void TestBcpClient::versionNamesNoSystem()
+{
+    QVERIFY(connectLibrary(QStringLiteral("210001"), k_password));
+    PlainClient asker;
+    QVERIFY(asker.signIn(m_stack, jid("210003") + QStringLiteral("/x")));
+    auto *versions = asker.m_client.findExtension<QXmppVersionManager>();
+    QVERIFY(versions);
+    QXmppVersionIq iq;
+    bool received = false;
+    connect(versions, &QXmppVersionManager::versionReceived, this, [&](const QXmppVersionIq &answer) {
+        iq = answer;
+        received = true;
+    });
+    versions->requestVersion(jid("210001") + QStringLiteral("/Home"));
+    QTRY_VERIFY_WITH_TIMEOUT(received, k_waitMs);
+    QCOMPARE(iq.name(), QStringLiteral("Quenra Parley"));
+    QCOMPARE(iq.version(), QStringLiteral("1.0"));
+    QCOMPARE(iq.os(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestBcpClient)
