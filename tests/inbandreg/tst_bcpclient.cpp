@@ -38,6 +38,7 @@ private slots:
     void exampleListsCameraFilesAndSettings();
     void subscriptionNeedsPermission();
     void versionNamesNoSystem();
+    void serverGoneIsReported();
 
 private:
     QString jid(const QString &user) const { return user + QLatin1Char('@') + m_stack.domain(); }
@@ -406,6 +407,23 @@ void TestBcpClient::versionNamesNoSystem()
     QCOMPARE(iq.name(), QStringLiteral("Quenra Parley"));
     QCOMPARE(iq.version(), QStringLiteral("1.0"));
     QCOMPARE(iq.os(), QString());
+}
+
+// The server ends the stream: the client reports it, its viewers are gone
+// and a later disconnect still joins a thread that has ended on its own.
+void TestBcpClient::serverGoneIsReported()
+{
+    QVERIFY(connectLibrary(QStringLiteral("210001"), k_password));
+    const QString viewerJid = jid("210001") + QStringLiteral("/useragent_tab2");
+    PlainClient viewer;
+    QVERIFY(viewer.signIn(m_stack, viewerJid));
+    QTRY_COMPARE_WITH_TIMEOUT(viewerClients(), QStringList{viewerJid}, k_waitMs);
+
+    QVERIFY(m_stack.restartProsody());
+    QTRY_COMPARE_WITH_TIMEOUT(m_events.count(ON_TERMINATED, jid("210001") + QStringLiteral("/Home")), 1, k_waitMs);
+    QVERIFY(!bcp_is_connected());
+    QCOMPARE(viewerClients(), QStringList());
+    QCOMPARE(bcp_device_info(jid("210002").toUtf8().constData()), -1);
 }
 
 QTEST_GUILESS_MAIN(TestBcpClient)
