@@ -1,4 +1,5 @@
 #include "CamSim.h"
+#include "LibDialect.h"
 
 #include "ResponseDoc.h"
 
@@ -283,6 +284,8 @@ void CamSim::onMessage(const QXmppMessage &message)
         logCommand(r, QStringLiteral("refused: unknown sender"));
         return;
     }
+    if (m_options.libDialect && LibDialect::answer(m_client, *m_state, message))
+        return;
     if (!parseRequest(message.body(), &r)) {
         logCommand(r, QStringLiteral("refused: not a request document"));
         return;

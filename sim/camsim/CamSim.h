@@ -37,6 +37,7 @@ struct CamSimOptions
     quint16 streamPort = 0;       // helper-pair port of the test stream (0: none)
     QString pictureDir;           // root the service's web server serves; the preview relay writes below it
     int pairingWindowSeconds = 0; // a window opened at start, and by openPairingWindow()
+    bool libDialect = false;      // also answers the account tool library's requests (LibDialect)
 };
 
 // A camera on the service: signs in with resource "useragent", answers the

@@ -94,9 +94,11 @@ int main(int argc, char *argv[])
                                                           "and again on SIGUSR2 (default 120 s on the signal); "
                                                           "otherwise only the owners of the state may subscribe."),
                                            QStringLiteral("seconds"));
+    const QCommandLineOption libDialect(QStringLiteral("lib-dialect"),
+                                        QStringLiteral("Also answer the account tool library's device requests."));
     const QCommandLineOption printDefaults(QStringLiteral("print-defaults"),
                                            QStringLiteral("Print the default state as JSON and exit."));
-    parser.addOptions({server, port, jid, password, passwordFile, ca, state, log, alarmAfter, alarmEvery, rebootMs,
+    parser.addOptions({libDialect, server, port, jid, password, passwordFile, ca, state, log, alarmAfter, alarmEvery, rebootMs,
                        streamPort, pictureDir, pairingWindow, printDefaults});
     parser.process(app);
 
@@ -144,6 +146,8 @@ int main(int argc, char *argv[])
     options.streamPort = quint16(parser.value(streamPort).toUInt());
     options.pictureDir = parser.value(pictureDir);
     options.pairingWindowSeconds = qMax(0, parser.value(pairingWindow).toInt());
+
+    options.libDialect = parser.isSet(libDialect);
 
     CameraState cameraState;
     QString error;

@@ -16,10 +16,8 @@ static gint bcp_registering_done = 0;
 
 typedef enum { BCP_REGISTER, BCP_CHANGE_PASSWORD, BCP_AUTHENTICATE } BcpOperation;
 
-/* The entry checks shared by all operations: the JID shape, the full JID
- * "jid/res" and the account record. NULL when the operation must fail. */
-static ParleyAccount *bcp_account_new(const char *serv, const char *jid, const char *pwd,
-                                      const char *email, const char *res)
+ParleyAccount *bcp_account_new(const char *serv, const char *jid, const char *pwd,
+                               const char *email, const char *res)
 {
     if (!parley_jid_string_is_valid_jid(jid)) {
         g_print("%s is not a valid jid, it should like xxxx@yyyyy/zzzz or xxxx@yyyyy\n", jid);

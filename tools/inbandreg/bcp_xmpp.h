@@ -1,6 +1,8 @@
 #ifndef BCP_XMPP_H
 #define BCP_XMPP_H
 
+#include "parley_account.h"
+
 #include <glib.h>
 
 G_BEGIN_DECLS
@@ -25,6 +27,13 @@ int bcp_register_xmpp(const char *serv, const char *jid, const char *pwd, const 
 void *xmpp_register_account_thread(void *account);
 /* TRUE until a background registration has succeeded. */
 gboolean bcp_is_registering(void);
+
+/* The entry checks of every operation, also used by the library's client:
+ * the JID shape (printing the invalid-JID line), the full JID "jid/res"
+ * (printing "jid_str = ..."), and the account record on the configured
+ * port. NULL when the JID fails the check. */
+ParleyAccount *bcp_account_new(const char *serv, const char *jid, const char *pwd,
+                               const char *email, const char *res);
 
 G_END_DECLS
 

@@ -32,6 +32,9 @@ struct ParleyConnection {
     gboolean certificate_rejected;
     LmSSLStatus certificate_status;
     LmMessage *reply;
+
+    LmDisconnectFunction disconnect_notify;
+    gpointer disconnect_data;
 };
 
 typedef enum { PARLEY_WAIT_DONE, PARLEY_WAIT_CLOSED, PARLEY_WAIT_TIMED_OUT } ParleyWaitResult;
@@ -125,10 +128,10 @@ static void parley_result_cb(LmConnection *connection, gboolean success, gpointe
 static void parley_disconnect_cb(LmConnection *connection, LmDisconnectReason reason,
                                  gpointer data)
 {
-    (void) connection;
-    (void) reason;
     ParleyConnection *pc = data;
     pc->disconnected = TRUE;
+    if (pc->disconnect_notify != NULL)
+        pc->disconnect_notify(connection, reason, pc->disconnect_data);
 }
 
 /* Loudmouth's SASL knows PLAIN and DIGEST-MD5 only. Offered none of them
@@ -508,4 +511,27 @@ LmMessage *parley_connection_send_with_reply(ParleyConnection *pc, LmMessage *re
     LmMessage *reply = pc->reply;
     pc->reply = NULL;
     return reply;
+}
+
+LmConnection *parley_connection_get_lm(ParleyConnection *pc)
+{
+    return pc->connection;
+}
+
+GMainContext *parley_connection_get_context(ParleyConnection *pc)
+{
+    return pc->context;
+}
+
+void parley_connection_set_disconnect_notify(ParleyConnection *pc,
+                                             LmDisconnectFunction notify, gpointer data)
+{
+    pc->disconnect_notify = notify;
+    pc->disconnect_data = data;
+}
+
+void parley_connection_renew(ParleyConnection *pc, guint period_ms)
+{
+    if (pc->relay != NULL)
+        parley_relay_renew(pc->relay, g_get_monotonic_time() + (gint64) period_ms * 1000);
 }

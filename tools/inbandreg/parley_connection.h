@@ -53,6 +53,20 @@ gboolean parley_connection_authenticate(ParleyConnection *pc, const gchar *usern
 LmMessage *parley_connection_send_with_reply(ParleyConnection *pc, LmMessage *request,
                                              GError **error);
 
+/* For the library's long-lived client, which runs its own main loop on the
+ * connection's context once it has opened and authenticated. */
+LmConnection *parley_connection_get_lm(ParleyConnection *pc);
+GMainContext *parley_connection_get_context(ParleyConnection *pc);
+/* Called on the owning thread when the connection has closed, after the
+ * connection's own bookkeeping. */
+void parley_connection_set_disconnect_notify(ParleyConnection *pc,
+                                             LmDisconnectFunction notify, gpointer data);
+/* Lifts the step time-out for a connection that stays open: from now on the
+ * relay closes it only when the owner has not renewed within period_ms or
+ * the server sent more than INBANDREG_SERVER_BYTES_MAX since the last
+ * renewal. Call again at least every period_ms. */
+void parley_connection_renew(ParleyConnection *pc, guint period_ms);
+
 /* The domain the stream of an account is addressed to (a new text). */
 gchar *parley_connection_stream_domain(const gchar *server, const ParleyJID *jid);
 

@@ -33,6 +33,7 @@ struct ParleyRelay {
 
     GMutex lock;
     gint64 deadline; /* lock; g_get_monotonic_time() microseconds */
+    guint renewals; /* lock; each one restarts the count of the server's bytes */
     gboolean stop; /* lock */
     ParleyRelayEnd end; /* lock */
 };
@@ -247,6 +248,7 @@ static void parley_relay_pump(ParleyRelay *relay, int client, int server)
     ParleyRelayBuffer *up = g_new0(ParleyRelayBuffer, 1); /* client to server */
     ParleyRelayBuffer *down = g_new0(ParleyRelayBuffer, 1); /* server to client */
     guint64 from_server = 0;
+    guint renewals = 0;
     gboolean reading = TRUE;
 
     while (reading || up->length > 0 || down->length > 0) {
@@ -269,6 +271,12 @@ static void parley_relay_pump(ParleyRelay *relay, int client, int server)
         if ((fds[2].revents & POLLIN) != 0) {
             if (!parley_relay_fill(server, down))
                 reading = FALSE;
+            g_mutex_lock(&relay->lock);
+            if (relay->renewals != renewals) {
+                renewals = relay->renewals;
+                from_server = 0;
+            }
+            g_mutex_unlock(&relay->lock);
             from_server += down->length;
             if (from_server > INBANDREG_SERVER_BYTES_MAX) {
                 parley_relay_record(relay, PARLEY_RELAY_END_TOO_MUCH_DATA);
@@ -382,6 +390,15 @@ void parley_relay_set_deadline(ParleyRelay *relay, gint64 deadline)
 {
     g_mutex_lock(&relay->lock);
     relay->deadline = deadline;
+    g_mutex_unlock(&relay->lock);
+    parley_relay_wake(relay);
+}
+
+void parley_relay_renew(ParleyRelay *relay, gint64 deadline)
+{
+    g_mutex_lock(&relay->lock);
+    relay->deadline = deadline;
+    relay->renewals++;
     g_mutex_unlock(&relay->lock);
     parley_relay_wake(relay);
 }

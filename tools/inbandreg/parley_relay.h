@@ -45,6 +45,11 @@ guint parley_relay_port(const ParleyRelay *relay);
 /* Moves the deadline, e.g. at the start of each step. Any thread. */
 void parley_relay_set_deadline(ParleyRelay *relay, gint64 deadline);
 
+/* For a long-lived connection: moves the deadline and starts a new count of
+ * the server's bytes, so that the byte bound applies to each period between
+ * renewals instead of to the whole connection. Any thread. */
+void parley_relay_renew(ParleyRelay *relay, gint64 deadline);
+
 /* Why the relay closed the connection, as far as it knows. */
 ParleyRelayEnd parley_relay_end(ParleyRelay *relay);
 
