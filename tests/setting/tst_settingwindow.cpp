@@ -101,7 +101,7 @@ private:
 
     // Types a name and password into the login dialog and presses Login;
     // true when the dialog went away (signed in).
-    bool signIn(const QString &password, int waitMs = k_waitMs)
+    bool signIn(const QString &password, int waitMs = k_waitMs, bool save = false)
     {
         LoginDialog *dialog = window()->loginDialog();
         if (!QTest::qWaitFor([dialog] { return dialog->isVisible(); }, k_waitMs))
@@ -113,10 +113,25 @@ private:
         pass->clear();
         QTest::keyClicks(account, m_user);
         QTest::keyClicks(pass, password);
+        auto *saveBox = dialog->findChild<QCheckBox *>(QStringLiteral("checkBox"));
+        if (saveBox->isChecked() != save)
+            QTest::mouseClick(saveBox, Qt::LeftButton, Qt::NoModifier, QPoint(4, saveBox->height() / 2));
         if (!QTest::qWaitFor([login] { return login->isEnabled(); }, k_waitMs))
             return false;
         QTest::mouseClick(login, Qt::LeftButton);
         return QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, waitMs);
+    }
+
+    // What the account store remembers as the password of the account.
+    QString storedPassword() const
+    {
+        accountsCache store;
+        store.load();
+        QSignalSpy ready(&store, &accountsCache::passwordReady);
+        store.requestPassword(m_user);
+        if (ready.isEmpty() && !ready.wait(k_waitMs))
+            return QStringLiteral("(no answer)");
+        return ready.first().at(1).toString();
     }
 
     // Signed in with the camera online; the settings window open.
@@ -485,8 +500,10 @@ private slots:
         QVERIFY(passwd->isEnabled());
         QVERIFY(!child(page, "btn_ok")->isEnabled());
         QTest::keyClicks(passwd, key);
+        // The camera is on wireless: the main window is told to reconnect.
+        QSignalSpy reconnect(settings, &SettingDialog::need_reconnect);
         click(page, "btn_ok");
-        QCOMPARE(params(QStringLiteral("add_wireless_profile"), "SSID").value(0), QString());   // not yet logged
+        QCOMPARE(reconnect.count(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(page->statusText(), status, k_waitMs);
         answer(message);
         QVERIFY(!page->isVisible());
@@ -516,22 +533,26 @@ private slots:
         QVERIFY(child(page, "ok_pushButton")->isEnabled());
     }
 
+    void passwordChangeCompletes_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("account saved with its password") << true;
+        QTest::newRow("account saved without it") << false;
+    }
+
     void passwordChangeCompletes()
     {
-        // The simulator's password must pass the page's letters-and-digits rule.
-        m_user.clear();
-        SettingDialog *settings = nullptr;
-        {
-            m_user = QString::number(400000 + ++m_accounts);
-            QVERIFY(m_stack.addUser(m_user, QStringLiteral("OldPass1")));
-            m_cam = std::make_unique<CamSimProcess>();
-            QVERIFY(m_cam->start(m_stack, m_user, QStringLiteral("OldPass1"),
-                                 {QStringLiteral("--stream-port"), QString::number(m_streamPort)}));
-            QVERIFY(m_cam->waitOnline());
-            QVERIFY(signIn(QStringLiteral("OldPass1")));
-            QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
-            settings = pressSetting();
-        }
+        QFETCH(bool, saved);
+        // The page takes letters and digits only; so does this password.
+        m_user = QString::number(400000 + ++m_accounts);
+        QVERIFY(m_stack.addUser(m_user, QStringLiteral("OldPass1")));
+        m_cam = std::make_unique<CamSimProcess>();
+        QVERIFY(m_cam->start(m_stack, m_user, QStringLiteral("OldPass1"),
+                             {QStringLiteral("--stream-port"), QString::number(m_streamPort)}));
+        QVERIFY(m_cam->waitOnline());
+        QVERIFY(signIn(QStringLiteral("OldPass1"), k_waitMs, saved));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        SettingDialog *settings = pressSetting();
         QVERIFY(settings);
         click(settings, "account_setting");
         accountSettingDialog *page = settings->accountPage();
@@ -542,6 +563,8 @@ private slots:
         answer(QStringLiteral("Your password is changed."));
         // Logged out: the login dialog of a new window.
         QTRY_VERIFY_WITH_TIMEOUT(window() && window()->loginDialog()->isVisible(), k_waitMs);
+        // Remembered only where the old one was.
+        QCOMPARE(storedPassword(), saved ? QStringLiteral("NewPass2") : QString());
         prepare();
         QVERIFY(!signIn(QStringLiteral("OldPass1"), 5000));
         QVERIFY(signIn(QStringLiteral("NewPass2")));
@@ -574,15 +597,19 @@ private slots:
         QVERIFY(!page->changePending());
         answer(QStringLiteral("the password authenticate fail"));
 
-        // An FTP answer's "close" during a change does not log out.
+        // A second change counts its own answers, once each.
         click(page, "ok_pushButton");
         QVERIFY(page->changePending());
+        emit client()->OnPasswdChangeResult(jid, QStringLiteral("OK"));
+        QVERIFY(page->changePending());
+        QVERIFY(!panel()->isVisible());
+
+        // An FTP answer's "close" during a change does not log out.
         emit client()->OnFtpRecordSetResponse(jid, 0);
         answer(QStringLiteral("Your ftp is success!"));
         QVERIFY(!window()->loginDialog()->isVisible());
         QVERIFY(page->isVisible());
         QVERIFY(page->changePending());
-        emit client()->OnPasswdChangeResult(jid, QStringLiteral("OK"));
         emit client()->OnPasswdChangeResult(jid, QStringLiteral("OK"));
         answer(QStringLiteral("Your password is changed."));
         QTRY_VERIFY_WITH_TIMEOUT(window() && window()->loginDialog()->isVisible(), k_waitMs);
