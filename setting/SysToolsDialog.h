@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QDateTimeEdit;
+class QGroupBox;
 class QRadioButton;
 class MessageDialog;
 class OxaClient;
@@ -72,5 +73,5 @@ private:
     QCheckBox *m_mirrorBox, *m_flipBox;
     QDateTimeEdit *m_time;
     QPushButton *m_reboot;
-    class QGroupBox *m_stdGroup, *m_flipGroup, *m_osdGroup, *m_privGroup, *m_timeGroup;
+    QGroupBox *m_stdGroup, *m_flipGroup, *m_osdGroup, *m_privGroup, *m_timeGroup;
 };

@@ -39,7 +39,6 @@ WirelessSettingDialog::WirelessSettingDialog(OxaClient *client, MessageDialog *m
     m_ok->setObjectName(QStringLiteral("btn_ok"));
     footer()->addWidget(m_ok);
     backButton()->setObjectName(QStringLiteral("btn_cancle"));
-    // The shared frame's animation sits in the title row.
 
     connect(m_list, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &WirelessSettingDialog::on_ssid_box_currentIndexChanged);

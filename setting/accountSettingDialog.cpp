@@ -143,6 +143,8 @@ void accountSettingDialog::on_passwd_changed_result(const QString &bareJid, cons
     }
 }
 
+// The fields' rule is their validator (letters and digits); the texts are
+// read when OK is pressed.
 void accountSettingDialog::on_oldpasswd_lineEdit_textChanged(const QString &) {}
 
 void accountSettingDialog::on_newpasswd_lineEdit_textChanged(const QString &) {}
