@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int k_menuWidth = 190;   // pixels
+constexpr int k_menuWidth = 240;   // pixels
 
 // Menu entries: object name and text, in menu order.
 struct MenuEntry
@@ -62,6 +62,8 @@ SettingDialog::SettingDialog(OxaClient *client, MessageDialog *msgDlg, accountsC
 
     m_menu = new QFrame(this);
     m_menu->setObjectName(QStringLiteral("menu"));
+    // The entries' texts carry their own padding up to the ">".
+    m_menu->setStyleSheet(QStringLiteral("QPushButton:flat { text-align: left; padding: 6px 8px; }"));
     auto *menuLayout = new QVBoxLayout(m_menu);
     for (const MenuEntry &entry : k_menu) {
         auto *button = new QPushButton(m_menu);
