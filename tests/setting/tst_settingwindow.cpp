@@ -465,23 +465,29 @@ private slots:
 
     void wirelessProfile_data()
     {
+        QTest::addColumn<QString>("conType");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("ssidAfter");
-        QTest::newRow("right key") << "neighbour-key" << "Status:  Set Neighbour successfully!"
+        QTest::newRow("right key") << "wireless" << "neighbour-key" << "Status:  Set Neighbour successfully!"
                                    << "Your current set is OK!" << "Neighbour";
-        QTest::newRow("wrong key") << "guess" << "Status:  Recovery HomeNet successfully!" << "Recovery succeed!"
-                                   << "HomeNet";
+        QTest::newRow("wrong key") << "wireless" << "guess" << "Status:  Recovery HomeNet successfully!"
+                                   << "Recovery succeed!" << "HomeNet";
+        // On a cable the camera stays reachable: no reconnect, nothing marked.
+        QTest::newRow("wired camera") << "0" << "neighbour-key" << "Status:  Set Neighbour successfully!"
+                                      << "Your current set is OK!" << "Neighbour";
     }
 
     void wirelessProfile()
     {
+        QFETCH(QString, conType);
         QFETCH(QString, key);
         QFETCH(QString, status);
         QFETCH(QString, message);
         QFETCH(QString, ssidAfter);
-        SettingDialog *settings = openSettings();
+        SettingDialog *settings = openSettings({{"network", QJsonObject{{"con_type", conType}}}});
+        const bool wired = conType == QLatin1String("0");
         QVERIFY(settings);
         click(settings, "wireless_setting");
         WirelessSettingDialog *page = settings->wirelessPage();
@@ -489,7 +495,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list->count(), 3, k_waitMs);
         QCOMPARE(page->statusText(), QStringLiteral("Status: Got AP list from camera."));
         // Strongest first; the current network marked and not offered.
-        QCOMPARE(list->itemText(0), QStringLiteral("HomeNet") + QString(13, QLatin1Char(' ')) + QStringLiteral("connected"));
+        QCOMPARE(list->itemText(0), wired ? QStringLiteral("HomeNet")
+                                          : QStringLiteral("HomeNet") + QString(13, QLatin1Char(' ')) + QStringLiteral("connected"));
         QCOMPARE(list->itemText(1), QStringLiteral("Cafe"));
         QCOMPARE(list->itemText(2), QStringLiteral("Neighbour"));
         QCOMPARE(list->itemData(2, AccessPointList::k_iconRole).toString(), QStringLiteral(":/image/signal-0-en.png"));
@@ -500,10 +507,10 @@ private slots:
         QVERIFY(passwd->isEnabled());
         QVERIFY(!child(page, "btn_ok")->isEnabled());
         QTest::keyClicks(passwd, key);
-        // The camera is on wireless: the main window is told to reconnect.
+        // A camera on wireless drops off: the main window is told to reconnect.
         QSignalSpy reconnect(settings, &SettingDialog::need_reconnect);
         click(page, "btn_ok");
-        QCOMPARE(reconnect.count(), 1);
+        QCOMPARE(reconnect.count(), wired ? 0 : 1);
         QTRY_COMPARE_WITH_TIMEOUT(page->statusText(), status, k_waitMs);
         answer(message);
         QVERIFY(!page->isVisible());
