@@ -337,6 +337,10 @@ It will clean stored recording media and then reboot camera!</source>
         <source>Can not save media. Please check if the save path is available.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Camera is not ready for setting.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>
@@ -415,6 +419,417 @@ It will clean stored recording media and then reboot camera!</source>
     <message>
         <location filename="../shell/widgets/NaviBar.cpp" line="52"/>
         <source>Share</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>LanguageSettingDialog</name>
+    <message>
+        <source>Language:</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RecordSettingDialog</name>
+    <message>
+        <source>Start SD Card Recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop SD Card Recording</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable Recording Audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>disable Recording Audio</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FTP Recording Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable Ftp Record</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Account:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Path:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To Set FTP Profile Correctly,Please Stop SD Card Record First!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Storage Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to format storage device?
+It will clean stored recording media and then reboot camera!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please stop SD Card recording first! </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your ftp is success!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your ftp is failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingDialog</name>
+    <message>
+        <source>Account Setting              ＞</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Setting            &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update Setting                &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wireless Setting               &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Capture Setting               &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Language Setting            &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Tools                    &gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your device doesn&apos;t have storage</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera is not ready for update setting.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SettingPage</name>
+    <message>
+        <source>Account Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Capture Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Language Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Recording Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>System Tools</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Update Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wireless Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SysToolsDialog</name>
+    <message>
+        <source>Reboot Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Video Standard</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>50 Hz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>60 Hz</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flip/Mirror Control</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Flip Video</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mirror Video</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OSD (Water Print)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Private Mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Camera Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you really want to reboot the remote camera?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WirelessSettingDialog</name>
+    <message>
+        <source>Wireless AP:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show Password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status: Getting AP list from camera ...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status: Got AP list from camera.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status: Connecting to </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status:  Connecting to </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status:  Requesting </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> for IP address ......</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status:  Recovery </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> successfully!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status:  Set </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Wireless Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Success!
+ Recovery succeed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Success!
+ Your current set is OK!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>accountSettingDialog</name>
+    <message>
+        <source>In order to prevent unauthorized use of your product, please replace the original password and take good care of your new password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Old Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Confirm Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bind Camera:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unbind Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Setup password</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sorry, Please input the old password to identify.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sorry, the password do not match.Please confirm the new password!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Your password is changed.
+ Please Exit and Login agian with your new password!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sorry, the password authenticate fail.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you really want to delete the remote camera?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>capturesettingDlg</name>
+    <message>
+        <source>Streaming Download Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SnapShot Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Path:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>updateSettingDialog</name>
+    <message>
+        <source>Camera</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New version %1 is available, click here to upgrade.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera is up to date.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Camera Updating</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Do you want to update the camera&apos;s program?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Current Version</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Available Version</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

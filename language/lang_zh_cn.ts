@@ -338,6 +338,10 @@ It will clean stored recording media and then reboot camera!</source>
         <source>Can not save media. Please check if the save path is available.</source>
         <translation>无法保存录像，请检查保存路径是否可用。</translation>
     </message>
+    <message>
+        <source>Camera is not ready for setting.</source>
+        <translation>摄像机尚未就绪，无法设置。</translation>
+    </message>
 </context>
 <context>
     <name>MessageDialog</name>
@@ -417,6 +421,421 @@ It will clean stored recording media and then reboot camera!</source>
         <location filename="../shell/widgets/NaviBar.cpp" line="52"/>
         <source>Share</source>
         <translation>分享</translation>
+    </message>
+</context>
+<context>
+    <name>LanguageSettingDialog</name>
+    <message>
+        <source>Language:</source>
+        <translation>语言：</translation>
+    </message>
+</context>
+<context>
+    <name>RecordSettingDialog</name>
+    <message>
+        <source>Start SD Card Recording</source>
+        <translation>开始SD卡录像</translation>
+    </message>
+    <message>
+        <source>Stop SD Card Recording</source>
+        <translation>停止SD卡录像</translation>
+    </message>
+    <message>
+        <source>Enable Recording Audio</source>
+        <translation>录像时录音</translation>
+    </message>
+    <message>
+        <source>disable Recording Audio</source>
+        <translation>录像时不录音</translation>
+    </message>
+    <message>
+        <source>FTP Recording Setting</source>
+        <translation>FTP录像设置</translation>
+    </message>
+    <message>
+        <source>Enable Ftp Record</source>
+        <translation>启用FTP录像</translation>
+    </message>
+    <message>
+        <source>IP Address:</source>
+        <translation>IP地址：</translation>
+    </message>
+    <message>
+        <source>Account:</source>
+        <translation>帐号：</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>密码：</translation>
+    </message>
+    <message>
+        <source>Save Path:</source>
+        <translation>保存路径：</translation>
+    </message>
+    <message>
+        <source>To Set FTP Profile Correctly,Please Stop SD Card Record First!</source>
+        <translation>为正确设置FTP，请先停止SD卡录像！</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Recording Storage Error</source>
+        <translation>录像存储错误</translation>
+    </message>
+    <message>
+        <source>Do you want to format storage device?
+It will clean stored recording media and then reboot camera!</source>
+        <translation>要格式化存储设备吗？
+这将清除已存储的录像并重启摄像机！</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Please stop SD Card recording first! </source>
+        <translation>请先停止SD卡录像！</translation>
+    </message>
+    <message>
+        <source>Your ftp is success!</source>
+        <translation>FTP设置成功！</translation>
+    </message>
+    <message>
+        <source>Your ftp is failed!</source>
+        <translation>FTP设置失败！</translation>
+    </message>
+</context>
+<context>
+    <name>SettingDialog</name>
+    <message>
+        <source>Account Setting              ＞</source>
+        <translation>帐号设置                     ＞</translation>
+    </message>
+    <message>
+        <source>Recording Setting            &gt;</source>
+        <translation>录像设置                     &gt;</translation>
+    </message>
+    <message>
+        <source>Update Setting                &gt;</source>
+        <translation>升级设置                     &gt;</translation>
+    </message>
+    <message>
+        <source>Wireless Setting               &gt;</source>
+        <translation>无线设置                     &gt;</translation>
+    </message>
+    <message>
+        <source>Capture Setting               &gt;</source>
+        <translation>抓拍设置                     &gt;</translation>
+    </message>
+    <message>
+        <source>Language Setting            &gt;</source>
+        <translation>语言设置                     &gt;</translation>
+    </message>
+    <message>
+        <source>System Tools                    &gt;</source>
+        <translation>系统工具                     &gt;</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Setting</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Your device doesn&apos;t have storage</source>
+        <translation>您的设备没有存储卡</translation>
+    </message>
+    <message>
+        <source>Update Setting</source>
+        <translation>升级设置</translation>
+    </message>
+    <message>
+        <source>Camera is not ready for update setting.</source>
+        <translation>摄像机尚未就绪，无法进行升级设置。</translation>
+    </message>
+</context>
+<context>
+    <name>SettingPage</name>
+    <message>
+        <source>Account Setting</source>
+        <translation>帐号设置</translation>
+    </message>
+    <message>
+        <source>Capture Setting</source>
+        <translation>抓拍设置</translation>
+    </message>
+    <message>
+        <source>Language Setting</source>
+        <translation>语言设置</translation>
+    </message>
+    <message>
+        <source>Recording Setting</source>
+        <translation>录像设置</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>System Tools</source>
+        <translation>系统工具</translation>
+    </message>
+    <message>
+        <source>Update Setting</source>
+        <translation>升级设置</translation>
+    </message>
+    <message>
+        <source>Wireless Setting</source>
+        <translation>无线设置</translation>
+    </message>
+</context>
+<context>
+    <name>SysToolsDialog</name>
+    <message>
+        <source>Reboot Camera</source>
+        <translation>重启摄像机</translation>
+    </message>
+    <message>
+        <source>Video Standard</source>
+        <translation>视频制式</translation>
+    </message>
+    <message>
+        <source>50 Hz</source>
+        <translation>50 赫兹</translation>
+    </message>
+    <message>
+        <source>60 Hz</source>
+        <translation>60 赫兹</translation>
+    </message>
+    <message>
+        <source>Flip/Mirror Control</source>
+        <translation>翻转/镜像控制</translation>
+    </message>
+    <message>
+        <source>Flip Video</source>
+        <translation>上下翻转</translation>
+    </message>
+    <message>
+        <source>Mirror Video</source>
+        <translation>左右镜像</translation>
+    </message>
+    <message>
+        <source>OSD (Water Print)</source>
+        <translation>OSD（水印）</translation>
+    </message>
+    <message>
+        <source>Private Mode</source>
+        <translation>隐私模式</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>关</translation>
+    </message>
+    <message>
+        <source>Set Camera Time</source>
+        <translation>设置摄像机时间</translation>
+    </message>
+    <message>
+        <source>Do you really want to reboot the remote camera?</source>
+        <translation>确定要重启远程摄像机吗？</translation>
+    </message>
+</context>
+<context>
+    <name>WirelessSettingDialog</name>
+    <message>
+        <source>Wireless AP:</source>
+        <translation>无线接入点：</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>密码：</translation>
+    </message>
+    <message>
+        <source>Show Password</source>
+        <translation>显示密码</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Status: Getting AP list from camera ...</source>
+        <translation>状态：正在从摄像机获取接入点列表……</translation>
+    </message>
+    <message>
+        <source>Status: Got AP list from camera.</source>
+        <translation>状态：已获取摄像机的接入点列表。</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>Status: Connecting to </source>
+        <translation>状态：正在连接 </translation>
+    </message>
+    <message>
+        <source>Status:  Connecting to </source>
+        <translation>状态：正在连接 </translation>
+    </message>
+    <message>
+        <source>Status:  Requesting </source>
+        <translation>状态：正在向 </translation>
+    </message>
+    <message>
+        <source> for IP address ......</source>
+        <translation> 申请IP地址……</translation>
+    </message>
+    <message>
+        <source>Status:  Recovery </source>
+        <translation>状态：已恢复 </translation>
+    </message>
+    <message>
+        <source> successfully!</source>
+        <translation> ，成功！</translation>
+    </message>
+    <message>
+        <source>Status:  Set </source>
+        <translation>状态：已设置 </translation>
+    </message>
+    <message>
+        <source>Wireless Setting</source>
+        <translation>无线设置</translation>
+    </message>
+    <message>
+        <source>Success!
+ Recovery succeed!</source>
+        <translation>成功！
+ 已恢复原网络！</translation>
+    </message>
+    <message>
+        <source>Success!
+ Your current set is OK!</source>
+        <translation>成功！
+ 当前设置已生效！</translation>
+    </message>
+</context>
+<context>
+    <name>accountSettingDialog</name>
+    <message>
+        <source>In order to prevent unauthorized use of your product, please replace the original password and take good care of your new password.</source>
+        <translation>为防止他人未经授权使用您的产品，请更换初始密码并妥善保管新密码。</translation>
+    </message>
+    <message>
+        <source>Old Password:</source>
+        <translation>旧密码：</translation>
+    </message>
+    <message>
+        <source>New Password:</source>
+        <translation>新密码：</translation>
+    </message>
+    <message>
+        <source>Confirm Password:</source>
+        <translation>确认密码：</translation>
+    </message>
+    <message>
+        <source>Bind Camera:</source>
+        <translation>绑定摄像机：</translation>
+    </message>
+    <message>
+        <source>Unbind Camera</source>
+        <translation>解除绑定</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Setup password</source>
+        <translation>设置密码</translation>
+    </message>
+    <message>
+        <source>Sorry, Please input the old password to identify.</source>
+        <translation>抱歉，请输入旧密码以验证身份。</translation>
+    </message>
+    <message>
+        <source>Sorry, the password do not match.Please confirm the new password!</source>
+        <translation>抱歉，两次输入的密码不一致，请确认新密码！</translation>
+    </message>
+    <message>
+        <source>Your password is changed.
+ Please Exit and Login agian with your new password!</source>
+        <translation>密码已修改。
+ 请退出并用新密码重新登录！</translation>
+    </message>
+    <message>
+        <source>Sorry, the password authenticate fail.</source>
+        <translation>抱歉，密码验证失败。</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete the remote camera?</source>
+        <translation>确定要删除远程摄像机吗？</translation>
+    </message>
+</context>
+<context>
+    <name>capturesettingDlg</name>
+    <message>
+        <source>Streaming Download Setting</source>
+        <translation>录像保存设置</translation>
+    </message>
+    <message>
+        <source>SnapShot Setting</source>
+        <translation>抓拍保存设置</translation>
+    </message>
+    <message>
+        <source>Save Path:</source>
+        <translation>保存路径：</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>打开目录</translation>
+    </message>
+</context>
+<context>
+    <name>updateSettingDialog</name>
+    <message>
+        <source>Camera</source>
+        <translation>摄像机</translation>
+    </message>
+    <message>
+        <source>New version %1 is available, click here to upgrade.</source>
+        <translation>有新版本 %1，点击此处升级。</translation>
+    </message>
+    <message>
+        <source>Camera is up to date.</source>
+        <translation>摄像机已是最新版本。</translation>
+    </message>
+    <message>
+        <source>Camera Updating</source>
+        <translation>摄像机升级</translation>
+    </message>
+    <message>
+        <source>Do you want to update the camera&apos;s program?</source>
+        <translation>要升级摄像机的程序吗？</translation>
+    </message>
+    <message>
+        <source>Current Version</source>
+        <translation>当前版本</translation>
+    </message>
+    <message>
+        <source>Available Version</source>
+        <translation>可用版本</translation>
     </message>
 </context>
 </TS>

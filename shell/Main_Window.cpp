@@ -457,7 +457,7 @@ void Main_Window::on_item_clicked(const QString &text)
     } else if (name == QLatin1String("chome")) {
         notAvailableYet(tr("Home Automation"));
     } else if (name == QLatin1String("setting")) {
-        notAvailableYet(tr("Setting"));
+        openSettings();
     } else if (name == QLatin1String("share")) {
         notAvailableYet(tr("Microblog Share Setting"));
     } else if (name == QLatin1String("alarm")) {

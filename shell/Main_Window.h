@@ -239,4 +239,18 @@ private:
     int m_helperPort = 36184;
     bool m_audioEnabled = true;
     std::function<void(const QString &)> m_openFolder;
+
+    // --- Settings window (Main_WindowSetting.cpp) ----------------------
+public:
+    void openSettings();
+    class SettingDialog *settingDialog() const { return m_settingDlg; }
+
+public slots:
+    void on_setting_finished();
+    void on_dl_flag_path_changed(const QString &path, const QString &snap);
+    void on_flipmirror_set(const QString &mirrorFlip);
+    void on_delete_camera_slot();
+
+private:
+    class SettingDialog *m_settingDlg = nullptr;   // owned (child), made on first use
 };

@@ -101,16 +101,17 @@ void MessageDialog::send_command()
     QPointer<QObject> owner = m_owner;
     m_command.clear();
     m_owner = nullptr;
-    QPointer<MessageDialog> self(this);
+    // Closed before the word goes out: the caller's slot may show the next
+    // message at once ("Rebooting" after a confirmed reboot), which must stay.
+    close();
     if (!word.isEmpty() && owner) {
+        QPointer<MessageDialog> self(this);
         m_delivering = owner;
         emit cmd_delivery(word);
         // A slot may have torn down the window and this panel with it.
-        if (!self)
-            return;
-        m_delivering = nullptr;
+        if (self)
+            m_delivering = nullptr;
     }
-    close();
 }
 
 void MessageDialog::present(const QString &title, const QString &text, bool wrapAnywhere, bool warning,

@@ -53,6 +53,7 @@ private slots:
     void outsideTextIsShownAsTyped();
     void dragStaysInside();
     void modalMessageSurvivesItsWindow();
+    void messageShownByTheConfirmedCallerStays();
 
 private:
     QWidget *m_window = nullptr;
@@ -214,6 +215,36 @@ void TestMessageDialog::modalMessageSurvivesItsWindow()
     });
     QVERIFY(!m_panel->showModalMessage(QStringLiteral("Snap Shot"), QStringLiteral("Saved")));
     QVERIFY(!m_window);
+}
+
+void TestMessageDialog::messageShownByTheConfirmedCallerStays()
+{
+    // A confirmed reboot tells "Rebooting" at once, from the word's slot:
+    // the panel must show that message, not close over it.
+    struct Teller : QObject
+    {
+        MessageDialog *panel = nullptr;
+        QStringList words;
+        void on_cmd_delivery(const QString &word)
+        {
+            words << word;
+            if (word != QLatin1String("Reboot Camera"))
+                return;
+            panel->setCommand(QStringLiteral("close"), this);
+            panel->showMessage(QStringLiteral("Rebooting"), QStringLiteral("The camera is restarting."));
+        }
+    } teller;
+    teller.panel = m_panel;
+    m_panel->connectCaller(&teller, &Teller::on_cmd_delivery);
+    m_panel->setCommand(QStringLiteral("Reboot Camera"), &teller);
+    m_panel->showQuestion(QStringLiteral("Reboot Camera"), QStringLiteral("Reboot?"));
+    QTest::mouseClick(button(*m_panel, "okButton"), Qt::LeftButton);
+    QVERIFY(m_panel->isVisible());
+    QCOMPARE(m_panel->findChild<QTextBrowser *>()->toPlainText(), QStringLiteral("The camera is restarting."));
+    QCOMPARE(m_panel->command(), QStringLiteral("close"));
+    QTest::mouseClick(button(*m_panel, "okButton"), Qt::LeftButton);
+    QVERIFY(!m_panel->isVisible());
+    QCOMPARE(teller.words, (QStringList{QStringLiteral("Reboot Camera"), QStringLiteral("close")}));
 }
 
 QTEST_MAIN(TestMessageDialog)

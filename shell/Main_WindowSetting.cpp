@@ -1,0 +1,74 @@
+// The main window's side of the settings window: opening it for the
+// current camera and acting on what it relays.
+#include "Main_Window.h"
+
+#include "AccountPassword.h"
+#include "BCP.h"
+#include "Language.h"
+#include "LoginDialog.h"
+#include "MessageDialog.h"
+#include "OxaClient.h"
+#include "SettingDialog.h"
+#include "TitleBar.h"
+#include "accountsCache.h"
+
+#include <QTimer>
+
+void Main_Window::openSettings()
+{
+    if (m_cameraJid.isEmpty()) {
+        tell(tr("Setting"), tr("Camera is not ready for setting."));
+        return;
+    }
+    if (!m_settingDlg) {
+        m_settingDlg = new SettingDialog(m_client, m_msgDlg, m_loginDialog->store(), this);
+        connect(m_settingDlg, &SettingDialog::setting_finished, this, &Main_Window::on_setting_finished);
+        connect(m_settingDlg, &SettingDialog::dl_flag_path_changed, this, &Main_Window::on_dl_flag_path_changed);
+        connect(m_settingDlg, &SettingDialog::flipmirror_set, this, &Main_Window::on_flipmirror_set);
+        connect(m_settingDlg, &SettingDialog::passwd_changed, this, &Main_Window::on_logout_slot);
+        connect(m_settingDlg, &SettingDialog::language_setting, this, &Main_Window::on_language_setting);
+        connect(m_settingDlg, &SettingDialog::need_reconnect, this, &Main_Window::on_need_reconnect);
+        connect(m_settingDlg, &SettingDialog::deletecamera, this, &Main_Window::on_delete_camera_slot);
+    }
+    setTitle(QT_TR_NOOP("Setting"));
+    m_settingDlg->setup(m_cameraJid, cameraId(), m_downloadDir, m_snapshotDir, Language::currentBaseName());
+    m_settingDlg->setGeometry(0, TitleBar::k_height, width(), height() - TitleBar::k_height);
+    m_settingDlg->show();
+    m_settingDlg->raise();
+    // Questions of the pages show above the window.
+    m_msgDlg->raise();
+}
+
+void Main_Window::on_setting_finished()
+{
+    // Back to what runs underneath: the view goes on while settings show.
+    if (!m_viewing)
+        setTitle(QT_TR_NOOP("Welcome"));
+    else if (m_kind == KindPlayback)
+        setTitle(QT_TR_NOOP("Remote Playback"));
+    else
+        setTitle(QT_TR_NOOP("Live View"), m_busy ? QStringLiteral("..") : QString());
+}
+
+void Main_Window::on_dl_flag_path_changed(const QString &path, const QString &snap)
+{
+    m_downloadDir = path;
+    m_snapshotDir = snap;
+    accountsCache *store = m_loginDialog->store();
+    const QString name = cameraId();
+    // Kept with the password only if the account was saved with it.
+    AccountPassword::remembered(store, this, name, [store, name, path, snap](const QString &password) {
+        store->addAccount(name, password, path, snap);
+    });
+}
+
+void Main_Window::on_flipmirror_set(const QString &mirrorFlip)
+{
+    m_client->command(&BCP::sendMirrorFlip, m_cameraJid, mirrorFlip.toInt());
+}
+
+void Main_Window::on_delete_camera_slot()
+{
+    stop_view_playing();
+    QTimer::singleShot(100, this, &Main_Window::on_logout_slot);
+}
