@@ -4,10 +4,47 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTranslator>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The names also choose the per-user data folder, so --paths sets them alike.
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QCoreApplication::translate("main", "Qelto Viewer"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Qelto team"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("orvane.net"));
+}
+
+// `orvane --paths`: where this copy finds its programs, translations and
+// data, for packagers and support. Exit status 1 when the chosen language's
+// translation cannot be loaded from there.
+int printPaths(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTranslator translator;
+    const QString baseName = Language::currentBaseName();
+    const bool loaded = Language::load(translator, baseName);
+    app.installTranslator(&translator);
+    nameApplication();
+    std::printf("programs %s\n", qPrintable(QDir::toNativeSeparators(AppPaths::applicationDir())));
+    std::printf("language %s\n", qPrintable(QFileInfo(AppPaths::translationPath(baseName)).absolutePath()));
+    std::printf("translation %s %s\n", qPrintable(baseName), loaded ? "loaded" : "missing");
+    std::printf("data %s\n", qPrintable(AppPaths::dataRoot()));
+    return loaded ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && std::strcmp(argv[1], "--paths") == 0)
+        return printPaths(argc, argv);
+
     QApplication app(argc, argv);
 
     // Qt 5 reads source texts and 8-bit literals as UTF-8 already.
@@ -15,9 +52,7 @@ int main(int argc, char *argv[])
     Language::load(translator, Language::currentBaseName());
     app.installTranslator(&translator);
 
-    app.setApplicationName(QCoreApplication::translate("main", "Qelto Viewer"));
-    app.setOrganizationName(QStringLiteral("Qelto team"));
-    app.setOrganizationDomain(QStringLiteral("orvane.net"));
+    nameApplication();
 
     BackgroundFrame frame;
     app.addLibraryPath(AppPaths::applicationDir() + QDir::separator() + QStringLiteral("qt_plugins"));
