@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -38,6 +39,30 @@ int printPaths(int argc, char *argv[])
     return loaded ? 0 : 1;
 }
 
+// ORVANE_STARTUP_PROBE=1: when the login dialog is first painted (it is a
+// panel inside the exposed main window, painted just before the window's
+// contents go to the screen), prints the CLOCK_MONOTONIC milliseconds of
+// that moment, for a benchmark that started the process, and quits.
+class StartupProbe : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen && watched->inherits("LoginDialog")) {
+            m_seen = true;
+            timespec now {};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("login dialog shown monotonic_ms=%.3f\n", double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_seen = false;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -46,6 +71,9 @@ int main(int argc, char *argv[])
         return printPaths(argc, argv);
 
     QApplication app(argc, argv);
+    StartupProbe probe;
+    if (qEnvironmentVariableIntValue("ORVANE_STARTUP_PROBE") == 1)
+        app.installEventFilter(&probe);
 
     // Qt 5 reads source texts and 8-bit literals as UTF-8 already.
     QTranslator translator;
