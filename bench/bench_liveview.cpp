@@ -2,11 +2,13 @@
 // the first picture against FFmpeg's own time to the first decoded frame.
 //
 // The stream: orvane-streamcam in helper mode serving Matroska (H.264 from
-// libx264 with sensor grain, AMR-NB sound) on 127.0.0.1, one camera process
-// per run so that each run starts on a fresh connection and key frame.
+// libx264 with sensor grain, AMR-NB sound), recorded once at the start and
+// then served again by StreamReplay with its original timing for every run,
+// from a fresh connection and key frame. All runs get the same bytes, and
+// no encoder competes for the CPU with the programs measured.
 //  - live_cpu/viewer: bench_liveview_viewer, the viewer's OxaPlayer on the
-//    helper port (the main window's route) decoding into QImages shown by
-//    its picture item in a 722x517 view.
+//    helper port pair (the main window's route) decoding into QImages shown
+//    by its picture item in a 722x517 view.
 //  - live_cpu/ffplay: ffplay on http://127.0.0.1:PORT/xxx.mkv, the same
 //    bytes, shown in a 722x517 window. SDL's software renderer, as Qt's
 //    raster paints on the CPU too (under Xvfb SDL would otherwise pick
@@ -26,6 +28,7 @@
 // Needs a display for both windows: run under xvfb-run (bench/README.md).
 #include "ChildProcess.h"
 #include "RatioReporter.h"
+#include "StreamReplay.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -37,6 +40,7 @@ extern "C" {
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -53,24 +57,74 @@ int runSeconds()
 // Peak memory in MiB of each run, by side ("viewer", "ffplay").
 std::map<std::string, std::vector<double>> g_peakMiB;
 
-struct Camera
-{
-    ChildProcess process;
-    int port = -1;
+constexpr int k_fps = 25;
+std::vector<StreamReplay::Chunk> g_stream; // recorded once, replayed by every run
 
-    bool start(int lifeSeconds)
-    {
-        if (!process.start({ k_bin + "/orvane-streamcam", "--mode", "helper", "--port", "0", "--bind", "127.0.0.1",
-                             "--framing", "none", "--content", "mkv", "--audio", "amr", "--size", "1920x1080",
-                             "--fps", "25", "--noise", "8", "--seconds", std::to_string(lifeSeconds) }))
-            return false;
-        std::string address;
-        if (!process.waitForLine("listening on ", &address, 10000))
-            return false;
-        port = std::atoi(address.substr(address.rfind(':') + 1).c_str());
-        return port > 0;
+// Video frames in a Matroska stream held in memory, or -1 when it does not
+// open.
+int videoFrames(const std::vector<StreamReplay::Chunk> &stream)
+{
+    char path[] = "/tmp/bench_liveview-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return -1;
+    bool written = true;
+    for (const StreamReplay::Chunk &c : stream)
+        written = written && ::write(fd, c.bytes.data(), c.bytes.size()) == ssize_t(c.bytes.size());
+    ::close(fd);
+    int frames = -1;
+    AVFormatContext *format = nullptr;
+    if (written && avformat_open_input(&format, path, nullptr, nullptr) >= 0) {
+        const int video = avformat_find_stream_info(format, nullptr) >= 0
+                              ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+                              : -1;
+        AVPacket *packet = av_packet_alloc();
+        frames = video >= 0 ? 0 : -1;
+        while (video >= 0 && av_read_frame(format, packet) >= 0) {
+            frames += packet->stream_index == video;
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        avformat_close_input(&format);
     }
-};
+    ::unlink(path);
+    return frames;
+}
+
+// Records the camera's stream for the runs, as long as a run plus a margin.
+// A shared machine may keep the encoder from its 25 fps for a while: such a
+// recording is taken again, up to three times.
+bool recordStream(double seconds)
+{
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ChildProcess camera;
+        std::string address, error;
+        if (!camera.start({ k_bin + "/orvane-streamcam", "--mode", "helper", "--port", "0", "--bind", "127.0.0.1",
+                            "--framing", "none", "--content", "mkv", "--audio", "amr", "--size", "1920x1080",
+                            "--fps", std::to_string(k_fps), "--noise", "8", "--seconds",
+                            std::to_string(int(seconds) + 30) })
+            || !camera.waitForLine("listening on ", &address, 10000)) {
+            std::fprintf(stderr, "bench_liveview: the camera did not start\n");
+            return false;
+        }
+        const int port = std::atoi(address.substr(address.rfind(':') + 1).c_str());
+        if (!StreamReplay::record(port, seconds, &g_stream, &error)) {
+            std::fprintf(stderr, "bench_liveview: %s\n", error.c_str());
+            return false;
+        }
+        camera.terminate();
+        size_t bytes = 0;
+        for (const StreamReplay::Chunk &c : g_stream)
+            bytes += c.bytes.size();
+        const int frames = videoFrames(g_stream);
+        std::printf("stream: 1920x1080 at %d fps, %d pictures in %.1f s, %.0f kbit/s (recording %d)\n", k_fps, frames,
+                    seconds, double(bytes) * 8 / seconds / 1000, attempt);
+        if (frames >= int(0.95 * k_fps * seconds))
+            return true;
+    }
+    std::fprintf(stderr, "bench_liveview: the camera did not keep its frame rate on this machine now\n");
+    return false;
+}
 
 void report(benchmark::State &state, const std::string &side, const ChildProcess::Usage &u)
 {
@@ -81,14 +135,16 @@ void report(benchmark::State &state, const std::string &side, const ChildProcess
     g_peakMiB[side].push_back(double(u.peakRssKiB) / 1024.0);
 }
 
-// Runs body(port) once per iteration against a fresh camera; a non-empty
-// answer is an error that ends the benchmark.
+// Runs body(port) once per iteration against a fresh replay of the stream;
+// a non-empty answer is an error that ends the benchmark.
 template <typename Body>
-void eachOnFreshCamera(benchmark::State &state, int lifeSeconds, Body body)
+void eachOnFreshReplay(benchmark::State &state, Body body)
 {
     for (auto _ : state) {
-        Camera camera;
-        const std::string error = camera.start(lifeSeconds) ? body(camera.port) : "the camera did not start";
+        StreamReplay camera(g_stream);
+        std::string error;
+        if (camera.start(&error))
+            error = body(camera.port());
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             break;
@@ -99,13 +155,13 @@ void eachOnFreshCamera(benchmark::State &state, int lifeSeconds, Body body)
 void liveViewer(benchmark::State &state)
 {
     const int seconds = runSeconds();
-    eachOnFreshCamera(state, seconds + 30, [&](int port) -> std::string {
+    eachOnFreshReplay(state, [&](int port) -> std::string {
         ChildProcess viewer;
         viewer.start({ k_bin + "/bench_liveview_viewer", std::to_string(port), std::to_string(seconds) });
         std::string pictures;
         viewer.waitForLine("pictures ", &pictures, (seconds + 20) * 1000);
         const ChildProcess::Usage u = viewer.waitFor(10000);
-        if (std::atoi(pictures.c_str()) < 10 * seconds)
+        if (std::atoi(pictures.c_str()) < k_fps * seconds / 2)
             return "the viewer showed only " + pictures + " pictures";
         report(state, "viewer", u);
         state.counters["pictures"] = std::atoi(pictures.c_str());
@@ -116,7 +172,7 @@ void liveViewer(benchmark::State &state)
 void liveFfplay(benchmark::State &state)
 {
     const int seconds = runSeconds();
-    eachOnFreshCamera(state, seconds + 30, [&](int port) -> std::string {
+    eachOnFreshReplay(state, [&](int port) -> std::string {
         ChildProcess ffplay;
         if (!ffplay.start({ "/usr/bin/ffplay", "-hide_banner", "-loglevel", "error", "-an", "-x", "722", "-y", "517",
                             "http://127.0.0.1:" + std::to_string(port) + "/xxx.mkv" },
@@ -135,7 +191,7 @@ void liveFfplay(benchmark::State &state)
 
 void firstPictureViewer(benchmark::State &state)
 {
-    eachOnFreshCamera(state, 40, [&](int port) -> std::string {
+    eachOnFreshReplay(state, [&](int port) -> std::string {
         ChildProcess viewer;
         viewer.start({ k_bin + "/bench_liveview_viewer", std::to_string(port), "20", "--first-picture" });
         std::string ms;
@@ -182,7 +238,7 @@ double ffmpegFirstFrame(const std::string &url)
 
 void firstPictureFfmpeg(benchmark::State &state)
 {
-    eachOnFreshCamera(state, 40, [&](int port) -> std::string {
+    eachOnFreshReplay(state, [&](int port) -> std::string {
         const double seconds = ffmpegFirstFrame("http://127.0.0.1:" + std::to_string(port) + "/xxx.mkv");
         if (seconds < 0)
             return "FFmpeg decoded no frame";
@@ -213,6 +269,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_liveview: needs a display, e.g. xvfb-run -a -s '-screen 0 1280x1024x24' %s\n", argv[0]);
         return 2;
     }
+    if (!recordStream(runSeconds() + 3))
+        return 1;
     const char *suffix = "/iterations:1/manual_time";
     const int status = runWithRatios(argc, argv,
                                      { { std::string("live_cpu/viewer") + suffix, std::string("live_cpu/ffplay") + suffix },
