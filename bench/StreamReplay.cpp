@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <fcntl.h>
@@ -53,9 +54,11 @@ bool sendAll(int fd, const char *data, size_t size)
 
 } // namespace
 
-bool StreamReplay::record(int port, double seconds, std::vector<Chunk> *out, std::string *error)
+bool StreamReplay::record(int port, double checkSeconds, double limitSeconds,
+                          const std::function<bool(const std::string &)> &enough, std::string *content,
+                          std::string *error)
 {
-    out->clear();
+    content->clear();
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = loopback(port);
     const std::string request = "GET /xxx.mkv HTTP/1.0\r\n\r\n";
@@ -67,11 +70,19 @@ bool StreamReplay::record(int port, double seconds, std::vector<Chunk> *out, std
         return false;
     }
     std::string head;
-    double firstMs = -1;
+    const double startMs = ChildProcess::monotonicMs();
+    double checkMs = startMs + checkSeconds * 1e3;
+    bool headRead = false;
+    bool done = false;
     for (;;) {
         const double now = ChildProcess::monotonicMs();
-        const int left = firstMs < 0 ? 10000 : int(firstMs + seconds * 1e3 - now);
-        if (left <= 0)
+        if (now >= checkMs) {
+            checkMs = now + checkSeconds * 1e3;
+            if ((done = enough(*content)))
+                break;
+        }
+        const int left = int(std::min(checkMs, startMs + limitSeconds * 1e3) - now);
+        if (now >= startMs + limitSeconds * 1e3)
             break;
         pollfd p { fd, POLLIN, 0 };
         if (::poll(&p, 1, left) <= 0)
@@ -81,7 +92,7 @@ bool StreamReplay::record(int port, double seconds, std::vector<Chunk> *out, std
         if (n <= 0)
             break;
         std::string bytes(buffer, size_t(n));
-        if (firstMs < 0) {
+        if (!headRead) {
             head += bytes;
             const size_t end = head.find("\r\n\r\n");
             if (end == std::string::npos) {
@@ -90,16 +101,16 @@ bool StreamReplay::record(int port, double seconds, std::vector<Chunk> *out, std
                 continue;
             }
             bytes = head.substr(end + 4);
-            firstMs = ChildProcess::monotonicMs();
-            if (bytes.empty())
-                continue;
+            headRead = true;
         }
-        out->push_back({ ChildProcess::monotonicMs() - firstMs, std::move(bytes) });
+        *content += bytes;
     }
     ::close(fd);
-    if (out->empty())
-        *error = "the camera sent no content";
-    return !out->empty();
+    if (!done)
+        *error = (content->empty() ? std::string("the camera sent no content")
+                                   : "the camera sent too little in time, " + std::to_string(content->size()) + " bytes")
+                 + " in " + std::to_string(int(ChildProcess::monotonicMs() - startMs)) + " ms";
+    return done;
 }
 
 StreamReplay::~StreamReplay()

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-// A camera stream recorded once and served again with its original timing,
-// so that every run of a benchmark gets the very same bytes at the same
-// pace, and no encoder competes with the programs measured.
+// A camera stream recorded once and served again, each chunk at its given
+// time after the reply, so that every run of a benchmark gets the very same
+// bytes at the same pace, and no encoder competes with the programs
+// measured.
 //
 // Serves the helper protocol on 127.0.0.1: PORT and PORT+1 each answer a
 // "GET /<path> HTTP/1.0" with a reply head; PORT then carries the stream
@@ -19,14 +20,17 @@ class StreamReplay
 public:
     struct Chunk
     {
-        double atMs = 0; // after the first byte of the content
+        double atMs = 0; // after the reply head
         std::string bytes;
     };
 
-    // Reads `seconds` of the stream of a helper on 127.0.0.1:port (path
-    // /xxx.mkv), the reply head taken off. False, with *error, when it
-    // cannot be read.
-    static bool record(int port, double seconds, std::vector<Chunk> *out, std::string *error);
+    // Reads the content of a helper on 127.0.0.1:port (path /xxx.mkv),
+    // without the reply head, until enough(content), asked every
+    // checkSeconds, says so or limitSeconds have passed. False, with
+    // *error, when it cannot be read or was not enough in time.
+    static bool record(int port, double checkSeconds, double limitSeconds,
+                       const std::function<bool(const std::string &)> &enough, std::string *content,
+                       std::string *error);
 
     explicit StreamReplay(const std::vector<Chunk> &chunks) : m_chunks(chunks) {}
     ~StreamReplay();
