@@ -12,6 +12,24 @@ QString applicationDir()
     return QCoreApplication::applicationDirPath();
 }
 
+// The build tree has language/ next to the programs; an installed tree has
+// it below the data folder, ORVANE_RESOURCE_RELDIR from the bin folder.
+QString resourceDir()
+{
+    const QString app = applicationDir();
+    if (QFileInfo(QDir(app).filePath(QStringLiteral("language"))).isDir())
+        return app;
+    const QString installed = QDir::cleanPath(QDir(app).filePath(QStringLiteral(ORVANE_RESOURCE_RELDIR)));
+    if (QFileInfo(installed).isDir())
+        return installed;
+    return app;
+}
+
+bool isInstalled()
+{
+    return resourceDir() != applicationDir();
+}
+
 QString dataRoot()
 {
     const QString configured = qEnvironmentVariable("ORVANE_DATA_DIR");
@@ -21,7 +39,7 @@ QString dataRoot()
     }
     const QString app = applicationDir();
     const QFileInfo info(app);
-    if (info.isDir() && info.isWritable())
+    if (!isInstalled() && info.isDir() && info.isWritable())
         return app;
     const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(user);
@@ -35,7 +53,7 @@ QString program(const QString &name)
 
 QString translationPath(const QString &baseName)
 {
-    return QStringLiteral("%1/%2/%3").arg(applicationDir(), QStringLiteral("language"), baseName);
+    return QStringLiteral("%1/%2/%3").arg(resourceDir(), QStringLiteral("language"), baseName);
 }
 
 QString nativeDir(const QString &path)

@@ -4,18 +4,25 @@
 
 // Where the viewer's files live.
 //
-// The application directory holds what ships with the program (language/,
-// qt_plugins/, inbandreg and the helper programs). The data root holds what
-// the viewer writes (accounts.xml, download/, snapshot/): ORVANE_DATA_DIR
-// when set (tests, the demo), else the application directory when it is
-// writable, otherwise the per-user data location.
+// The application directory holds the programs (the viewer, inbandreg and
+// the helper programs, side by side in the build tree and once installed).
+// The resource directory holds what else ships with them (language/): the
+// application directory in the build tree, <prefix>/share/orvane once
+// installed. The data root holds what the viewer writes (accounts.xml,
+// download/, snapshot/): ORVANE_DATA_DIR when set (tests, the demo), else
+// the application directory of a build tree when it is writable, otherwise
+// the per-user data location. An installed viewer never writes into its
+// bin folder.
 namespace AppPaths {
 
 QString applicationDir();
+QString resourceDir();
+// Whether the program runs from an installed tree rather than a build tree.
+bool isInstalled();
 QString dataRoot();
 // A program shipped next to the viewer, e.g. "inbandreg".
 QString program(const QString &name);
-// "%1/%2/%3" of the application directory, "language" and the base name.
+// "%1/%2/%3" of the resource directory, "language" and the base name.
 QString translationPath(const QString &baseName);
 
 // A folder the viewer keeps or shows (account download and snapshot
