@@ -436,7 +436,16 @@ private slots:
         // Audio was on: switching it off while recording restarts the recording.
         const int before = m_cam->commands().size();
         click(page, "disableaudio");
-        QTRY_COMPARE_WITH_TIMEOUT(actions().mid(before),
+        // The live view underneath sends commands of its own meanwhile.
+        const auto recordActions = [&] {
+            QStringList out;
+            for (const QString &action : actions().mid(before)) {
+                if (action.startsWith(QLatin1String("stream_record")))
+                    out << action;
+            }
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(recordActions(),
                                   (QStringList{"stream_record_setup", "stream_record_stop", "stream_record_start"}),
                                   k_waitMs);
         QCOMPARE(params(QStringLiteral("stream_record_setup"), "muxaudio").last(), QStringLiteral("0"));
