@@ -47,6 +47,8 @@ int main(int argc, char **argv)
     QElapsedTimer sinceConnect;
     OxaPlayer player;
     player.setAudioEnabled(false);
+    // As the main window does: pictures come at the size they are shown at.
+    player.setDisplaySize(picture->boundingRect().size().toSize());
     QObject::connect(&player, &OxaPlayer::update_display, &app, [&](const QImage &image) {
         picture->setPicture(image);
         if (pictures++ == 0) {

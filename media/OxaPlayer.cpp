@@ -1,5 +1,7 @@
 #include "OxaPlayer.h"
 
+#include "PictureShrink.h"
+
 #include "Audio.h"
 #include "StreamReceiver.h"
 #include "StreamRing.h"
@@ -251,6 +253,11 @@ void OxaPlayer::muteAudio(bool mute)
         m_audioOut->resume();
 }
 
+QImage OxaPlayer::fullPicture() const
+{
+    return m_lastPicture ? m_converter.convert(*m_lastPicture) : QImage();
+}
+
 void OxaPlayer::resync()
 {
     if (m_decoder)
@@ -309,8 +316,12 @@ void OxaPlayer::on_timer_timeout()
     m_dueTs = entry.timestampMs;
     m_pictureWidth = entry.picture->width;
     m_pictureHeight = entry.picture->height;
-    const QImage image = m_converter.convert(*entry.picture);
+    // A view smaller than the picture gets it halved before conversion.
+    std::unique_ptr<YuvPicture> shrunk;
+    for (int n = PictureShrink::halvings(pictureSize(), m_displaySize); n > 0; --n)
+        shrunk = PictureShrink::half(shrunk ? *shrunk : *entry.picture);
+    const QImage image = m_converter.convert(shrunk ? *shrunk : *entry.picture);
     emit pictureShown(entry.timestampMs, entry.picture->arrivalMs);
-    delete entry.picture;
+    m_lastPicture.reset(entry.picture);
     emit update_display(image);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "YuvConverter.h"
+#include "YuvPicture.h"
 
 #include <QImage>
 #include <QMutex>
@@ -68,6 +69,11 @@ public:
     StreamThread *decoder() const { return m_decoder.get(); }
     YuvConverter &converter() { return m_converter; }
     QSize pictureSize() const { return QSize(m_pictureWidth, m_pictureHeight); }
+    // The area the pictures are shown in: a larger picture comes out of
+    // update_display already at the size it is shown at. Empty: full size.
+    void setDisplaySize(const QSize &size) { m_displaySize = size; }
+    // The last shown picture at its full size (snapshots); null before the first.
+    QImage fullPicture() const;
     // Late pictures dropped by the queue limit since the player was made.
     int droppedPictures() const { return m_droppedPictures; }
 
@@ -123,6 +129,8 @@ private:
     int m_pictureHeight = 0;
     int m_droppedPictures = 0;
     YuvConverter m_converter;
+    QSize m_displaySize;
+    std::unique_ptr<YuvPicture> m_lastPicture; // the one shown last, for fullPicture()
     std::function<qint64()> m_clock;
     AudioFactory m_audioFactory;
     int m_lanOpenLimitMs = 5000;

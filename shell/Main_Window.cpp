@@ -69,7 +69,6 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     connect(m_client, &OxaClient::OnPresenceChanged, this, &Main_Window::on_presenceChanged);
     connect(m_client, &OxaClient::OnDeviceStatusChanged, this, &Main_Window::on_status_changed);
     connect(m_client, &OxaClient::OnSessionStatusChanged, this, &Main_Window::onHelperStatus);
-    connect(m_client, &OxaClient::OnDownloadingStatusChanged, this, &Main_Window::onDownloadProgress);
     connect(m_client->jingleView(), &CJingleView::s_HelperFailed, this, &Main_Window::onHelperFailed);
     connect(m_client, &OxaClient::OnRecordSearchValidTimeResponse, this,
             &Main_Window::streamRecordSearchValidTimesResponseSlot);
@@ -216,6 +215,8 @@ void Main_Window::resizeEvent(QResizeEvent *event)
     if (m_midStatus->isVisible())
         m_midStatus->move((size.width() - m_midStatus->width()) / 2, (size.height() - m_midStatus->height()) / 2);
     emit view_resize(size.width(), size.height());
+    if (m_player)
+        m_player->setDisplaySize(m_showImage->boundingRect().size().toSize());
     QGraphicsView::resizeEvent(event);
 }
 
@@ -512,6 +513,7 @@ void Main_Window::newPlayer()
 {
     disposePlayer();
     m_player = new OxaPlayer(this);
+    m_player->setDisplaySize(m_showImage->boundingRect().size().toSize());
     m_player->setAudioEnabled(m_audioEnabled);
     m_player->muteAudio(m_muted);
     connect(m_player, &OxaPlayer::update_display, this, &Main_Window::showItem_update);
@@ -813,6 +815,8 @@ void Main_Window::startPlaybackStream()
     newPlayer();
     m_player->setMode(QStringLiteral("play_back"));
     connect(m_player, &OxaPlayer::rp_time_break, this, &Main_Window::on_rp_time_break);
+    connect(m_player, &OxaPlayer::pictureShown, this, &Main_Window::onPlaybackPicture);
+    m_playbackBase.reset();
     m_showImage->setStatusText(tr("Connecting..."));
     m_streamRequested = true;
     m_playerConnected = false;
@@ -861,16 +865,19 @@ void Main_Window::on_rp_time_break(int seconds)
     showPlaybackPosition(seconds);
 }
 
-void Main_Window::onDownloadProgress(QString &jid, JID_SESSION_ST &, QString &position, QString &, QString &)
+void Main_Window::onPlaybackPicture(qint64 timestampMs)
 {
-    // The camera's progress through the range moves the slider while nobody holds it.
-    if (m_kind != KindPlayback || m_sliderHeld || !m_rangeStart.isValid()
-        || jid.compare(m_cameraJid, Qt::CaseInsensitive) != 0)
+    // The slider follows the pictures' own clock (the camera sends well
+    // ahead of what is shown), on the same basis as the time breaks.
+    if (m_kind != KindPlayback || !m_rangeStart.isValid())
         return;
-    const QDateTime at = QDateTime::fromString(position, k_timeFormat);
-    if (!at.isValid())
+    if (!m_playbackBase) {
+        m_playbackBase = timestampMs;
         return;
-    const int seconds = int(qBound<qint64>(0, m_rangeStart.secsTo(at), m_rangeStart.secsTo(m_rangeEnd)));
+    }
+    const int seconds = int(qint32(timestampMs - *m_playbackBase) / 1000);
+    if (m_sliderHeld || seconds == m_playbackSeconds || seconds < 0 || seconds > m_naviBar->slider()->maximum())
+        return;
     const QSignalBlocker quiet(m_naviBar->slider());
     m_naviBar->slider()->setValue(seconds);
     showPlaybackPosition(seconds);
@@ -964,14 +971,18 @@ QString Main_Window::captureStem() const
 
 void Main_Window::start_snapshot()
 {
-    if (m_lastImage.isNull()) {
+    // The stream's picture at its own size; the shown one may be smaller.
+    QImage picture = m_player ? m_player->fullPicture() : QImage();
+    if (picture.isNull())
+        picture = m_lastImage;
+    if (picture.isNull()) {
         tell(tr("Snap Shot"), tr("Camera is not ready for snapshot"));
         return;
     }
     const QString folder = CaptureFiles::cameraFolder(m_snapshotDir, cameraId());
     const QString path = folder.isEmpty()
         ? QString() : CaptureFiles::uniquePath(folder, captureStem(), QStringLiteral(".jpg"));
-    if (path.isEmpty() || !m_lastImage.save(path, "JPEG")) {
+    if (path.isEmpty() || !picture.save(path, "JPEG")) {
         tell(tr("Snapshot Error"), tr("Can not snapshot. Please check if the snapshot path is available."), true);
         return;
     }

@@ -16,6 +16,7 @@
 #include <QTranslator>
 
 #include <functional>
+#include <optional>
 
 class LoginDialog;
 class MessageDialog;
@@ -139,8 +140,7 @@ private slots:
     void onRetryTick();
     void onHelperStatus(const QString &jid, JID_SESSION_ST status);
     void onHelperFailed(const QString &program, const QString &reason);
-    void onDownloadProgress(QString &jid, JID_SESSION_ST &status, QString &position, QString &rangeEnd,
-                            QString &fileName);
+    void onPlaybackPicture(qint64 timestampMs);
 
 private:
     void retranslate();
@@ -234,6 +234,7 @@ private:
     QDateTime m_rangeStart; // the recorded range being played back
     QDateTime m_rangeEnd;
     int m_playbackSeconds = 0; // position in the range shown by the slider
+    std::optional<qint64> m_playbackBase; // timestamp of the playback's first picture
     int m_retrySeconds = 0; // countdown shown while reconnecting
     QImage m_lastImage;
     int m_helperPort = 36184;

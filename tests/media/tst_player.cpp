@@ -1,6 +1,8 @@
 // The player: pacing with an injected clock, the live queue limit, time
 // breaks, the loop buffer and the audio pass, the colour conversion.
 #include "Audio.h"
+#include "PictureShrink.h"
+#include "YuvPicture.h"
 #include "LoopBuffer.h"
 #include "OxaPlayer.h"
 #include "PcmFrame.h"
@@ -309,6 +311,60 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(failed.count(), 1);
         QCOMPARE(connected.count(), 0);
+    }
+
+    void shrinkHalvings_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<int>("halvings");
+        QTest::newRow("1080p in the window") << QSize(1920, 1080) << QSize(722, 400) << 1;
+        QTest::newRow("1080p in a thumbnail") << QSize(1920, 1080) << QSize(200, 120) << 3;
+        QTest::newRow("360p in the window") << QSize(640, 360) << QSize(722, 400) << 0;
+        QTest::newRow("exactly half") << QSize(1280, 720) << QSize(640, 360) << 1;
+        QTest::newRow("no area") << QSize(1920, 1080) << QSize() << 0;
+        QTest::newRow("tall window, width decides") << QSize(1920, 1080) << QSize(900, 2000) << 1;
+    }
+    void shrinkHalvings()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, area);
+        QFETCH(int, halvings);
+        QCOMPARE(PictureShrink::halvings(picture, area), halvings);
+    }
+
+    // Each plane is averaged in 2x2 blocks, rounded; an odd last column or
+    // row is taken twice. The 16-wide vector path and the tail must agree
+    // with the plain sum.
+    void shrinkAveragesBlocks()
+    {
+        for (const QSize size : {QSize(70, 38), QSize(35, 19), QSize(4, 4)}) {
+            YuvPicture picture(size.width(), size.height());
+            const int cw = (size.width() + 1) / 2, ch = (size.height() + 1) / 2;
+            for (int i = 0; i < size.width() * size.height(); ++i)
+                picture.y[i] = uchar((i * 37 + i / 7) & 0xff);
+            for (int i = 0; i < cw * ch; ++i) {
+                picture.u[i] = uchar((i * 13) & 0xff);
+                picture.v[i] = uchar(255 - ((i * 29) & 0xff));
+            }
+            const std::unique_ptr<YuvPicture> half = PictureShrink::half(picture);
+            QCOMPARE(QSize(half->width, half->height), QSize(qMax(2, size.width() / 2), qMax(2, size.height() / 2)));
+            auto expect = [](const uchar *plane, int stride, int w, int h, int x, int y) {
+                const int x1 = qMin(2 * x + 1, w - 1), y1 = qMin(2 * y + 1, h - 1);
+                const int sum = plane[2 * y * stride + 2 * x] + plane[2 * y * stride + x1] + plane[y1 * stride + 2 * x]
+                                + plane[y1 * stride + x1];
+                return uchar((sum + 2) >> 2);
+            };
+            for (int y = 0; y < half->height; ++y)
+                for (int x = 0; x < half->width; ++x)
+                    QCOMPARE(half->y[y * half->strideY + x],
+                             expect(picture.y, picture.strideY, size.width(), size.height(), x, y));
+            for (int y = 0; y < (half->height + 1) / 2; ++y)
+                for (int x = 0; x < (half->width + 1) / 2; ++x) {
+                    QCOMPARE(half->u[y * half->strideU + x], expect(picture.u, picture.strideU, cw, ch, x, y));
+                    QCOMPARE(half->v[y * half->strideV + x], expect(picture.v, picture.strideV, cw, ch, x, y));
+                }
+        }
     }
 
     void loopBufferReads()

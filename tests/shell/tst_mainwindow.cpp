@@ -373,7 +373,10 @@ private slots:
         QCOMPARE(slider->maximum(), 600);
         QTRY_VERIFY_WITH_TIMEOUT(!commands(QStringLiteral("stream_recording_dl_start")).isEmpty(), k_waitMs);
         QVERIFY(newPicture());
-        QVERIFY(newPicture());
+        // The slider moves with the pictures' clock, not with the camera's
+        // sending, which runs well ahead.
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 1, 5000);
+        QVERIFY2(slider->value() <= 10, qPrintable(QString::number(slider->value())));
 
         // The person drags the slider to 08:05:00 and lets go.
         QSignalSpy jumps(window()->player(), &OxaPlayer::rp_time_break);
@@ -440,7 +443,9 @@ private slots:
     void snapshotIsJpegOfPictureSize()
     {
         liveView();
-        const QSize size = window()->showImage()->picture().size();
+        // The stream's own size, whatever size the window shows it at.
+        const QSize size = window()->player()->pictureSize();
+        QVERIFY(!size.isEmpty());
         pressItem(QStringLiteral("snapshot"));
         const QString first = window()->lastSnapshotPath();
         QVERIFY(QFile::exists(first));
