@@ -335,7 +335,16 @@ void TestBcpClient::exampleListsCameraFilesAndSettings()
     QVERIFY(camera.start(m_stack, QStringLiteral("210004"), k_password, {QStringLiteral("--lib-dialect")}));
     QVERIFY(camera.waitOnline());
     QProcess example;
-    example.setProcessEnvironment(m_stack.processEnvironment());
+    QProcessEnvironment env = m_stack.processEnvironment();
+    // Built with AddressSanitizer: the library must leave nothing behind
+    // when the program connects, asks, disconnects and exits. Only what
+    // Loudmouth itself keeps is suppressed (tests/inbandreg/lsan.supp).
+    if (env.contains(QStringLiteral("ASAN_OPTIONS"))) {
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=1:fast_unwind_on_malloc=0"));
+        env.insert(QStringLiteral("LSAN_OPTIONS"),
+                   QStringLiteral("suppressions=" ORVANE_SOURCE_DIR "/tests/inbandreg/lsan.supp:print_suppressions=0"));
+    }
+    example.setProcessEnvironment(env);
     example.start(QStringLiteral(ORVANE_BIN_DIR "/bcp_example"),
                   {QString::fromLatin1(k_server), jid("210004"), jid("210004") + QStringLiteral("/useragent"),
                    QStringLiteral("/mnt/sd")});
@@ -343,7 +352,9 @@ void TestBcpClient::exampleListsCameraFilesAndSettings()
     example.closeWriteChannel();
     QVERIFY(example.waitForFinished(60000));
     const QString output = QString::fromUtf8(example.readAllStandardOutput());
-    QVERIFY2(example.exitStatus() == QProcess::NormalExit && example.exitCode() == 0, qPrintable(output));
+    const QString errors = QString::fromUtf8(example.readAllStandardError());
+    QVERIFY2(!errors.contains(QLatin1String("LeakSanitizer")), qPrintable(errors));
+    QVERIFY2(example.exitStatus() == QProcess::NormalExit && example.exitCode() == 0, qPrintable(output + errors));
     for (const QString &line : {QStringLiteral("viewer clients: 1"), QStringLiteral("folder /mnt/sd: 2 files"),
                                 QStringLiteral("device Camera (OC-100), serial OC1000123456, firmware 1.2.0"),
                                 QStringLiteral("SUCCEED")})
