@@ -184,7 +184,8 @@ void TolvexDownloadDialog::downloadInstallFile()
     m_downloadKind = k_installFile;
     m_installFile.setFileName(installPath());
     // Owner only until verified; the execute bit comes after the checks.
-    if (!m_installFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
+    // Without the private folder there is no place to put it.
+    if (!m_upgrade.hasTempDir() || !m_installFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || !m_installFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
         refuse(tr("HTTP"), tr("Unable to save the file %1: %2.").arg(m_installFile.fileName(), m_installFile.errorString()));
         return;
@@ -247,6 +248,8 @@ void TolvexDownloadDialog::httpError(QNetworkReply::NetworkError code)
     QString text;
     if (m_downloadKind == k_signatureFile && code == QNetworkReply::ContentNotFoundError)
         text = tr("The installer carries no signature.");
+    else if (code == QNetworkReply::RemoteHostClosedError)
+        text = tr("The download arrived incomplete: the server closed the connection early.");
     else if (code == QNetworkReply::HostNotFoundError)
         text = tr("Remote upgrade host name was not found.");
     else
@@ -335,7 +338,7 @@ void TolvexDownloadDialog::endUpgrade()
     m_outputFile = nullptr;
     m_installFile.close();
     // Only the file this dialog made, inside its private folder.
-    if (!m_upgrade.installLocation().isEmpty() && QFile::exists(m_installFile.fileName()))
+    if (m_upgrade.hasTempDir() && !m_upgrade.installLocation().isEmpty() && QFile::exists(m_installFile.fileName()))
         m_installFile.remove();
     m_signature.clear();
     m_downloadKind.clear();

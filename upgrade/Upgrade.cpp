@@ -70,7 +70,7 @@ int Upgrade::readDescriptor()
 
     // A left-over installer of an earlier download goes.
     const QString leftOver = QStringLiteral("%1/%2").arg(tempDir(), m_installLocation);
-    if (m_tempDir.isValid() && QFile::exists(leftOver))
+    if (hasTempDir() && QFile::exists(leftOver))
         QFile::remove(leftOver);
     return m_upToDate ? UpToDate : NewerVersion;
 }

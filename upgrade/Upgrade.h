@@ -66,6 +66,7 @@ public:
     // object unless keepTempDir() was called (a started installer still
     // reads its file).
     QString tempDir() const { return m_tempDir.path(); }
+    bool hasTempDir() const { return m_tempDir.isValid(); }
     void keepTempDir() { m_tempDir.setAutoRemove(false); }
 
     // Fetches "version.txt" from the download base into tempDir() and makes
