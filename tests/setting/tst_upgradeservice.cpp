@@ -242,9 +242,9 @@ void tst_UpgradeService::refusals_data()
     QTest::newRow("missing signature") << "unsign" << true << "no signature";
     QTest::newRow("LOCATION ../x") << "location ../x" << false << "not a plain file name";
     QTest::newRow("LOCATION a/b") << "location a/b" << false << "not a plain file name";
-    QTest::newRow("unreachable host") << "unreachable" << false << "Unable to check the version.txt";
+    QTest::newRow("unreachable host") << "unreachable" << false << "Connection refused";
     QTest::newRow("plain HTTP base") << "http" << false << "only over HTTPS";
-    QTest::newRow("untrusted certificate") << "untrusted" << false << "Unable to check the version.txt";
+    QTest::newRow("untrusted certificate") << "untrusted" << false << "SSL handshake failed";
     QTest::newRow("over the size bound") << "bound" << true << "larger than";
     QTest::newRow("truncated download") << "truncate" << true << "incomplete";
 }
