@@ -18,12 +18,28 @@ QString queryUrl() { return setting("ORVANE_QUERY_URL", "https://query.orvane.ne
 QString serviceDomain() { return setting("ORVANE_SERVICE_DOMAIN", "orvane.net"); }
 QString defaultServer() { return setting("ORVANE_DEFAULT_SERVER", "xmpp.orvane.net"); }
 QString pictureHost() { return setting("ORVANE_PICTURE_HOST", "pic.orvane.net"); }
-QString downloadBase() { return setting("ORVANE_DOWNLOAD_BASE", "http://download.orvane.net/dl/tolvex/"); }
+QString downloadBase() { return setting("ORVANE_DOWNLOAD_BASE", "https://download.orvane.net/dl/tolvex/"); }
 QString portalHost() { return setting("ORVANE_PORTAL_HOST", "www.orvane.net"); }
 QString weiboApiHost() { return setting("ORVANE_WEIBO_API_HOST", "api.weibo.com"); }
 QString caFile() { return setting("ORVANE_CA_FILE", ""); }
 QString demoAccount() { return setting("ORVANE_DEMO_ACCOUNT", ""); }
 QString demoPassword() { return setting("ORVANE_DEMO_PASSWORD", ""); }
+
+QByteArray upgradeKey()
+{
+    // The release key's public half; its private half never leaves the
+    // release machine.
+    static const char builtIn[] = "F7hPRlXwUMX6o47gDlWqmjLxftw0PpPizm2Z4or1x0o=";
+    const QByteArray v = qgetenv("ORVANE_UPGRADE_KEY");
+    return QByteArray::fromBase64(v.isEmpty() ? QByteArray(builtIn) : v.trimmed());
+}
+
+qint64 upgradeMaxBytes()
+{
+    bool ok = false;
+    const qint64 bytes = qEnvironmentVariable("ORVANE_UPGRADE_MAX_BYTES").toLongLong(&ok);
+    return ok && bytes > 0 ? bytes : qint64(1) << 30;
+}
 
 quint16 xmppPort()
 {

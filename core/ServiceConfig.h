@@ -10,7 +10,11 @@
 //   ORVANE_SERVICE_DOMAIN   XMPP domain of accounts and cameras
 //   ORVANE_DEFAULT_SERVER   XMPP host used when the query gives none
 //   ORVANE_PICTURE_HOST     host[:port] of the camera picture server
-//   ORVANE_DOWNLOAD_BASE    base address of upgrade downloads (ends in "/")
+//   ORVANE_DOWNLOAD_BASE    base address of upgrade downloads, an HTTPS
+//                           address ending in "/" (plain HTTP is refused)
+//   ORVANE_UPGRADE_KEY      base64 of the raw 32-byte Ed25519 public key that
+//                           signs installers (replaces the built-in key)
+//   ORVANE_UPGRADE_MAX_BYTES  largest installer accepted, in bytes (1 GiB)
 //   ORVANE_PORTAL_HOST      the service portal, the Weibo sign-in redirect target
 //   ORVANE_WEIBO_API_HOST   Weibo's API host
 //   ORVANE_XMPP_PORT        XMPP client port (5222)
@@ -25,6 +29,8 @@ QString serviceDomain();
 QString defaultServer();
 QString pictureHost();
 QString downloadBase();
+QByteArray upgradeKey();
+qint64 upgradeMaxBytes();
 QString portalHost();
 QString weiboApiHost();
 quint16 xmppPort();

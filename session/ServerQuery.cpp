@@ -1,5 +1,6 @@
 #include "ServerQuery.h"
 
+#include "AbandonReply.h"
 #include "ServiceConfig.h"
 #include "TrustStore.h"
 
@@ -7,7 +8,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSslConfiguration>
 #include <QUrlQuery>
 
 ServerQuery::ServerQuery(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
@@ -69,10 +69,7 @@ void ServerQuery::start(const QString &user)
     QNetworkRequest request(url);
     // A redirect could lead to a plain address: none is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(TrustStore::caCertificates());
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    request.setSslConfiguration(tls);
+    request.setSslConfiguration(TrustStore::verifyingConfiguration());
 
     // Each query starts from nothing: no connection or TLS session that an
     // earlier query (under another trust setting) left behind.
@@ -89,13 +86,7 @@ void ServerQuery::abort()
 {
     m_refusalPending = false;
     m_deadline.stop();
-    if (!m_reply)
-        return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    abandonReply(m_reply, this);
 }
 
 void ServerQuery::onReadyRead()

@@ -15,4 +15,12 @@ QList<QSslCertificate> caCertificates()
     return certificates;
 }
 
+QSslConfiguration verifyingConfiguration()
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(caCertificates());
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return tls;
+}
+
 } // namespace TrustStore

@@ -11,15 +11,25 @@ updateSettingDialog::updateSettingDialog(OxaClient *client, MessageDialog *msgDl
     : SettingPage(QT_TRANSLATE_NOOP("SettingPage", "Update Setting"), parent), m_client(client), m_msgDlg(msgDlg)
 {
     setObjectName(QStringLiteral("updateSettingDialog"));
-    m_cameraLabel = new QLabel(this);
-    m_fwButton = new QPushButton(this);
-    m_fwButton->setObjectName(QStringLiteral("check_fw_btn"));
-    auto *row = new QHBoxLayout;
-    row->addWidget(m_cameraLabel);
-    row->addWidget(m_fwButton, 1);
-    body()->addLayout(row);
+    // One line each for the camera and the viewer: a label and its button.
+    auto line = [this](QLabel *&label, QPushButton *&button, const char *buttonName) {
+        label = new QLabel(this);
+        button = new QPushButton(this);
+        button->setObjectName(QLatin1String(buttonName));
+        auto *row = new QHBoxLayout;
+        row->addWidget(label);
+        row->addWidget(button, 1);
+        body()->addLayout(row);
+    };
+    line(m_cameraLabel, m_fwButton, "check_fw_btn");
+    line(m_tolvexLabel, m_tolvexButton, "check_tolvex_btn");
 
     connect(m_fwButton, &QPushButton::clicked, this, &updateSettingDialog::on_check_fw_btn_clicked);
+    connect(m_tolvexButton, &QPushButton::clicked, this, &updateSettingDialog::on_check_tolvex_btn_clicked);
+    connect(&m_upgrade, &Upgrade::descriptorFetched, this, [this](const QString &error) {
+        m_descriptorFetched = error.isEmpty();
+        showViewer();
+    });
     connect(backButton(), &QPushButton::clicked, this, &updateSettingDialog::on_pushButton_clicked);
     connect(m_client, &OxaClient::OnDeviceStatusChanged, this, [this](const QString &jid) {
         if (jid == m_jid && isVisible())
@@ -32,7 +42,9 @@ updateSettingDialog::updateSettingDialog(OxaClient *client, MessageDialog *msgDl
 void updateSettingDialog::retranslate()
 {
     m_cameraLabel->setText(tr("Camera"));
+    m_tolvexLabel->setText(tr("Orvane %1").arg(Upgrade::currentVersion()));
     showFirmware();
+    showViewer();
 }
 
 void updateSettingDialog::init(const QString &jid)
@@ -40,6 +52,22 @@ void updateSettingDialog::init(const QString &jid)
     m_jid = jid;
     m_client->command(&BCP::sendFwChecking, jid);
     showFirmware();
+    // Up to date until the service's descriptor says otherwise; with the
+    // sign-in's update flag "0" it stays so, and nothing is fetched.
+    m_descriptorFetched = false;
+    showViewer();
+    if (m_client->update() != QLatin1String("0"))
+        m_upgrade.fetchDescriptor();
+}
+
+void updateSettingDialog::showViewer()
+{
+    // The sign-in's update flag "0" keeps the viewer where it is.
+    const bool newer = m_descriptorFetched && m_client->update() != QLatin1String("0")
+        && m_upgrade.readDescriptor() == Upgrade::NewerVersion;
+    m_tolvexButton->setText(newer ? tr("New version %1 is available, click here to upgrade.").arg(m_upgrade.newVersion())
+                                  : tr("Orvane is up to date."));
+    m_tolvexButton->setEnabled(newer);
 }
 
 void updateSettingDialog::showFirmware()
@@ -58,6 +86,8 @@ void updateSettingDialog::on_pushButton_clicked()
 
 void updateSettingDialog::on_check_tolvex_btn_clicked()
 {
+    setBusy(true);
+    setBusy(false);
     emit updateViewer();
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "SettingPage.h"
+#include "Upgrade.h"
 
 class MessageDialog;
 class OxaClient;
 
-// The update page, camera line: shows whether the camera has newer
-// firmware and, confirmed, tells it to update (it reboots afterwards).
-// The viewer's own version line comes with the application upgrade.
+// The update page. The camera line shows whether the camera has newer
+// firmware and, confirmed, tells it to update (it reboots afterwards). The
+// viewer line shows the viewer's version and, when the service describes
+// a newer release and the sign-in's update flag allows it, offers it
+// (updateViewer(), which ends in the download dialog).
 class updateSettingDialog : public SettingPage
 {
     Q_OBJECT
@@ -33,9 +36,14 @@ protected:
 
 private:
     void showFirmware();
+    void showViewer();
 
     OxaClient *m_client;
     MessageDialog *m_msgDlg;
     QLabel *m_cameraLabel;
     QPushButton *m_fwButton;
+    QLabel *m_tolvexLabel;
+    QPushButton *m_tolvexButton;
+    Upgrade m_upgrade;
+    bool m_descriptorFetched = false;   // the service's descriptor is at hand
 };

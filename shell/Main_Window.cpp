@@ -126,6 +126,7 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     m_msgDlg->connectCaller(this, &Main_Window::on_cmd_delivery);
     m_loginDialog = new LoginDialog(m_client, m_msgDlg, this);
     connect(m_loginDialog, &QDialog::finished, this, &Main_Window::onLoginFinished);
+    setupUpgrade();
 
     setTitle(QT_TR_NOOP("Welcome"));
     retranslate();

@@ -254,4 +254,17 @@ public slots:
 
 private:
     class SettingDialog *m_settingDlg = nullptr;   // owned (child), made on first use
+
+    // --- Application upgrade (Main_WindowUpgrade.cpp) ------------------
+public:
+    class TolvexDownloadDialog *downloadDialog() const { return m_downloadDlg; }
+
+public slots:
+    void slot_check_update();
+    void on_upgrade_signal(const QString &what);
+
+private:
+    void setupUpgrade();
+
+    class TolvexDownloadDialog *m_downloadDlg = nullptr;   // owned (child), hidden until an upgrade is offered
 };

@@ -29,6 +29,7 @@ void Main_Window::openSettings()
         connect(m_settingDlg, &SettingDialog::language_setting, this, &Main_Window::on_language_setting);
         connect(m_settingDlg, &SettingDialog::need_reconnect, this, &Main_Window::on_need_reconnect);
         connect(m_settingDlg, &SettingDialog::deletecamera, this, &Main_Window::on_delete_camera_slot);
+        connect(m_settingDlg, &SettingDialog::setting_updateViewer, this, &Main_Window::slot_check_update);
     }
     setTitle(QT_TR_NOOP("Setting"));
     m_settingDlg->setup(m_cameraJid, cameraId(), m_downloadDir, m_snapshotDir, Language::currentBaseName());

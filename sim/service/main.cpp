@@ -2,10 +2,11 @@
 //
 // Answers the query endpoint with the XMPP server, domain and update flag
 // of an account, and serves the files below --root: camera pictures and
-// alarm logs under camera_image/<id>/, upgrade downloads under dl/. With
+// alarm logs under camera_image/<id>/, upgrade downloads under dl/tolvex/
+// (version.txt, the installer and its .sig, written by sim/release). With
 // --tls-port, --cert and --key the same is also served over HTTPS (the
 // viewer asks the query endpoint only over HTTPS, or plain HTTP to a
-// loopback address).
+// loopback address, and fetches upgrades over HTTPS alone).
 #include <httplib.h>
 
 #include <poll.h>
