@@ -65,7 +65,7 @@ QString writeJpeg(const QImage &image, const QString &path)
 } // namespace
 
 AlterDialog::AlterDialog(QWidget *parent, const QString &cameraJid, const QString &second, MessageDialog *messages)
-    : QDialog(parent, Qt::FramelessWindowHint)
+    : QDialog(parent)
     , m_cameraId(cameraJid.section(QLatin1Char('@'), 0, 0))
     , m_second(second)
     , m_host(ServiceConfig::pictureHost())
@@ -74,6 +74,9 @@ AlterDialog::AlterDialog(QWidget *parent, const QString &cameraJid, const QStrin
     , m_images(AlarmServer::k_pictures)
 {
     initHomeResources();
+    // A frameless child drawn over the main window's view, like the other panels.
+    setWindowFlags(Qt::FramelessWindowHint);
+    setAutoFillBackground(true);
     buildUi();
     if (parent) {
         setGeometry(1, k_top, parent->width() - 1, parent->height() - k_top);
