@@ -17,6 +17,8 @@
 
 #include <functional>
 
+class AlarmNotifier;
+class AlterDialog;
 class LoginDialog;
 class MessageDialog;
 class MidStatusDialog;
@@ -239,4 +241,24 @@ private:
     int m_helperPort = 36184;
     bool m_audioEnabled = true;
     std::function<void(const QString &)> m_openFolder;
+
+    // --- Home automation and alarms (Main_WindowHome.cpp)
+public:
+    // The alarm record over the view, null when closed.
+    AlterDialog *alarmRecord() const;
+    AlarmNotifier *alarmNotifier() const { return m_alarmNotifier; }
+
+public slots:
+    void openHomeAutomation();
+    void openAlarmRecords();
+    void on_alarm_happend();
+
+private slots:
+    // Every home-automation answer of the session; the camera's alarm among them.
+    void onHomeResponse(const QString &jid, const QString &type, const QString &parameter);
+    void openAlarmRecordOf(const QString &cameraJid);
+
+private:
+    QPointer<AlterDialog> m_alarmRecord;       // owned by this window while open
+    AlarmNotifier *m_alarmNotifier = nullptr;  // owned
 };
