@@ -2,6 +2,7 @@
 
 #include "AlarmServer.h"
 #include "AppPaths.h"
+#include "HomeDevices.h"
 #include "Icons.h"
 #include "MessageDialog.h"
 #include "ServiceConfig.h"
@@ -19,12 +20,6 @@
 #include <QSaveFile>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-// The resources of this static library register on first use.
-static void initHomeResources()
-{
-    Q_INIT_RESOURCE(home);
-}
 
 namespace {
 
@@ -73,7 +68,7 @@ AlterDialog::AlterDialog(QWidget *parent, const QString &cameraJid, const QStrin
     , m_msg(messages ? messages : new MessageDialog(this))
     , m_images(AlarmServer::k_pictures)
 {
-    initHomeResources();
+    HomeDevices::initResources();
     // A frameless child drawn over the main window's view, like the other panels.
     setWindowFlags(Qt::FramelessWindowHint);
     setAutoFillBackground(true);

@@ -20,6 +20,7 @@
 class AlarmNotifier;
 class AlterDialog;
 class LoginDialog;
+class SensorDialog;
 class MessageDialog;
 class MidStatusDialog;
 class NaviBar;
@@ -247,6 +248,8 @@ public:
     // The alarm record over the view, null when closed.
     AlterDialog *alarmRecord() const;
     AlarmNotifier *alarmNotifier() const { return m_alarmNotifier; }
+    // The home-automation view, made on the camera's first answer or when opened.
+    SensorDialog *sensorDialog() const { return m_sensorDlg; }
 
 public slots:
     void openHomeAutomation();
@@ -259,6 +262,9 @@ private slots:
     void openAlarmRecordOf(const QString &cameraJid);
 
 private:
+    SensorDialog *ensureSensorDialog();
+
+    SensorDialog *m_sensorDlg = nullptr;       // owned
     QPointer<AlterDialog> m_alarmRecord;       // owned by this window while open
     AlarmNotifier *m_alarmNotifier = nullptr;  // owned
 };

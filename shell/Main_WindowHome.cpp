@@ -8,22 +8,35 @@
 #include "MessageDialog.h"
 #include "NaviBar.h"
 #include "OxaClient.h"
-
-namespace {
-
-const QString k_alarmPair = QStringLiteral("alarm:alarm_happened");
-
-} // namespace
+#include "SensorDialog.h"
 
 AlterDialog *Main_Window::alarmRecord() const
 {
     return m_alarmRecord;
 }
 
+SensorDialog *Main_Window::ensureSensorDialog()
+{
+    if (!m_sensorDlg) {
+        m_sensorDlg = new SensorDialog(m_client, m_msgDlg, m_cameraJid, this);
+        m_sensorDlg->hide();
+        connect(m_sensorDlg, &SensorDialog::alarm_happend, this, &Main_Window::on_alarm_happend);
+        connect(m_sensorDlg, &SensorDialog::show_alarm_dialog, this, &Main_Window::on_item_clicked);
+        connect(this, &Main_Window::view_resize, m_sensorDlg,
+                [this](int width, int height) { m_sensorDlg->resize(width - 1, height - 36); });
+    }
+    return m_sensorDlg;
+}
+
 void Main_Window::openHomeAutomation()
 {
+    if (m_cameraJid.isEmpty())
+        return;
     m_naviBar->setAlarmPending(false);
-    notAvailableYet(tr("Home Automation"));
+    SensorDialog *dialog = ensureSensorDialog();
+    dialog->show();
+    dialog->raise();
+    dialog->refresh();
 }
 
 void Main_Window::openAlarmRecords()
@@ -59,8 +72,8 @@ void Main_Window::on_alarm_happend()
 
 void Main_Window::onHomeResponse(const QString &jid, const QString &type, const QString &parameter)
 {
-    if (jid != m_cameraJid)
-        return;
-    if (type == QLatin1String("device") && parameter == k_alarmPair)
-        on_alarm_happend();
+    // The sensor view keeps the camera's devices even while hidden, and
+    // relays its alarms.
+    if (jid == m_cameraJid && !m_cameraJid.isEmpty())
+        ensureSensorDialog()->on_zwave_response(jid, type, parameter);
 }
