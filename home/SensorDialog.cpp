@@ -149,9 +149,12 @@ void SensorDialog::refresh()
 void SensorDialog::sensor_send(const QString &type, const QString &parameter)
 {
     // The device being added or deleted names the camera's progress messages.
-    for (const char *prefix : {"add_device:", "del_device:"})
-        if (type == QLatin1String("device") && parameter.startsWith(QLatin1String(prefix)))
+    for (const char *prefix : {"add_device:", "del_device:"}) {
+        if (type == QLatin1String("device") && parameter.startsWith(QLatin1String(prefix))) {
             m_pendingDevice = HomeDevices::indexOf(parameter.mid(int(qstrlen(prefix))));
+            m_pendingDelete = *prefix == 'd';
+        }
+    }
     m_client->RequestZwaveSend(m_camera, type, parameter);
 }
 
@@ -210,6 +213,12 @@ void SensorDialog::onResult(const QString &result)
         m_msg->showMessage(title, tr("%1 sensor device in process.").arg(label));
     } else if (result == QLatin1String("add_or_del_finish")) {
         m_msg->showMessage(title, tr("%1 sensor device succeeded.").arg(label));
+        // The camera's list names present devices only: a deleted one is
+        // gone from it, so it is marked here.
+        if (m_pendingDelete && m_pendingDevice >= 0) {
+            m_status[m_pendingDevice] = k_disable;
+            redraw();
+        }
         sensor_send(QStringLiteral("device"), QStringLiteral("get_all_devices:"));
     } else if (result == QLatin1String("add_or_del_timeout")) {
         m_msg->showMessage(title, tr("%1 sensor device failed.").arg(label), false, true);

@@ -64,6 +64,7 @@ private:
     QVector<QString> m_status;   // by device index
     bool m_ready = true;         // scene buttons send; cleared while the camera's choice is shown
     int m_pendingDevice = -1;    // the device being added or deleted
+    bool m_pendingDelete = false;
 
     QToolButton *m_sensors[6] = {};
     QLabel *m_values[3] = {};

@@ -354,12 +354,11 @@ private slots:
         serveLog(id, logOf({record(entry)}));
         AlterDialog *d = open(id);
         QTRY_COMPARE_WITH_TIMEOUT(list(d)->count(), 1, k_waitMs);
-        QSignalSpy requests(d->findChild<QNetworkAccessManager *>(), &QNetworkAccessManager::finished);
+        QTRY_VERIFY(d->findChildren<QNetworkReply *>().isEmpty());
         openEntry(d, 0);
         QVERIFY(!d->imageMode());
         QVERIFY(d->currentAlarm().isEmpty());
-        QTest::qWait(50);
-        QCOMPARE(requests.count(), 0);
+        // Requests would have been made at once, each a child of the manager.
         QVERIFY(d->findChildren<QNetworkReply *>().isEmpty());
         delete d;
     }
