@@ -418,4 +418,425 @@ It will clean stored recording media and then reboot camera!</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
+<context>
+    <name>AlarmNotifier</name>
+    <message>
+        <location filename="../home/AlarmNotifier.cpp" line="107"/>
+        <source>Alarm Record</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/AlarmNotifier.cpp" line="109"/>
+        <source>Alarm from camera %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AlterDialog</name>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="48"/>
+        <source>The picture cannot be encoded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="118"/>
+        <source>Dialog</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="122"/>
+        <source>Alarm Record</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="128"/>
+        <location filename="../home/AlterDialog.cpp" line="169"/>
+        <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="171"/>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="325"/>
+        <source>Save Image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="327"/>
+        <source>Please choose a picture to save first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="334"/>
+        <source>The folder cannot be made.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="339"/>
+        <source>Can not save the image at:
+  %1
+%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="344"/>
+        <source>Image is saved at:
+  %1 </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HomeDevices</name>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="20"/>
+        <source>Door1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="21"/>
+        <source>Door2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="22"/>
+        <source>Door3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="23"/>
+        <source>PIR1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="24"/>
+        <source>PIR2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="26"/>
+        <source>Temperature：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="27"/>
+        <source>Humidity：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="28"/>
+        <source>Power：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="29"/>
+        <source>Light1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="30"/>
+        <source>Light2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="31"/>
+        <source>Light3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="32"/>
+        <source>Light4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="33"/>
+        <source>Light5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="34"/>
+        <source>Light6</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="35"/>
+        <source>Curtain1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="36"/>
+        <source>Curtain2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="37"/>
+        <source>Gas Valve</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="41"/>
+        <source>Go Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="41"/>
+        <source>At Home</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="42"/>
+        <source>Sleep</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="42"/>
+        <source>Custom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="43"/>
+        <source>Default</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="43"/>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SceneDialog</name>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="21"/>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="21"/>
+        <source>Custom</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="22"/>
+        <source>Sleep</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="22"/>
+        <source>At Home</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="23"/>
+        <source>Go Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="24"/>
+        <source>Sunday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="24"/>
+        <source>Monday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="25"/>
+        <source>Tuesday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="25"/>
+        <source>Wednesday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="26"/>
+        <source>Thursday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="26"/>
+        <source>Friday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="27"/>
+        <source>Saturday</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="78"/>
+        <location filename="../home/SceneDialog.cpp" line="110"/>
+        <source>Apply</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="84"/>
+        <source>Scene</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="113"/>
+        <source>Defense Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="115"/>
+        <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="221"/>
+        <location filename="../home/SceneDialog.cpp" line="226"/>
+        <source>Set Defense Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="222"/>
+        <source>Failed to set defense time, 
+Start time must be less than the end time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="226"/>
+        <source>Failed to set defense time, 
+please check if time collide?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="247"/>
+        <source>Select Days</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="250"/>
+        <source>Select Weekends</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="250"/>
+        <source>Select Weekdays</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SensorAdd</name>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="22"/>
+        <source>Device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="22"/>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="35"/>
+        <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="47"/>
+        <source>not added</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="48"/>
+        <source>Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="48"/>
+        <source>Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="56"/>
+        <source>Add Sensor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="57"/>
+        <source>Please press &quot;add/delete button&quot; of the sensor you want to add three times.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="59"/>
+        <source>Delete Sensor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="60"/>
+        <source>Please press &quot;add/delete button&quot; of the sensor you want to delete three times.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SensorDialog</name>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="66"/>
+        <source>Alarm Record</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="108"/>
+        <source>Add/Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="110"/>
+        <source>Scene Setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="112"/>
+        <source>Back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="211"/>
+        <source>%1 Sensor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="213"/>
+        <source>%1 sensor device in process.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="215"/>
+        <source>%1 sensor device succeeded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="224"/>
+        <source>%1 sensor device failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="226"/>
+        <source>Sensor device is already added.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="250"/>
+        <source>name: %1    status: %2 </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="250"/>
+        <source>on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="250"/>
+        <source>off</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
 </TS>

@@ -419,4 +419,430 @@ It will clean stored recording media and then reboot camera!</source>
         <translation>分享</translation>
     </message>
 </context>
+<context>
+    <name>AlarmNotifier</name>
+    <message>
+        <location filename="../home/AlarmNotifier.cpp" line="107"/>
+        <source>Alarm Record</source>
+        <translation>报警记录</translation>
+    </message>
+    <message>
+        <location filename="../home/AlarmNotifier.cpp" line="109"/>
+        <source>Alarm from camera %1</source>
+        <translation>摄像机 %1 报警</translation>
+    </message>
+</context>
+<context>
+    <name>AlterDialog</name>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="48"/>
+        <source>The picture cannot be encoded.</source>
+        <translation>无法编码图片。</translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="118"/>
+        <source>Dialog</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="122"/>
+        <source>Alarm Record</source>
+        <translation>报警记录</translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="128"/>
+        <location filename="../home/AlterDialog.cpp" line="169"/>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="171"/>
+        <source>Download</source>
+        <translation>下载</translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="325"/>
+        <source>Save Image</source>
+        <translation>保存图片</translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="327"/>
+        <source>Please choose a picture to save first.</source>
+        <translation>请先选择要保存的图片。</translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="334"/>
+        <source>The folder cannot be made.</source>
+        <translation>无法创建文件夹。</translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="339"/>
+        <source>Can not save the image at:
+  %1
+%2</source>
+        <translation>无法保存图片到：
+  %1
+%2</translation>
+    </message>
+    <message>
+        <location filename="../home/AlterDialog.cpp" line="344"/>
+        <source>Image is saved at:
+  %1 </source>
+        <translation>图片已保存到：
+  %1 </translation>
+    </message>
+</context>
+<context>
+    <name>HomeDevices</name>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="20"/>
+        <source>Door1</source>
+        <translation>门磁1</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="21"/>
+        <source>Door2</source>
+        <translation>门磁2</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="22"/>
+        <source>Door3</source>
+        <translation>门磁3</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="23"/>
+        <source>PIR1</source>
+        <translation>红外1</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="24"/>
+        <source>PIR2</source>
+        <translation>红外2</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="26"/>
+        <source>Temperature：</source>
+        <translation>温度：</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="27"/>
+        <source>Humidity：</source>
+        <translation>湿度：</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="28"/>
+        <source>Power：</source>
+        <translation>功率：</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="29"/>
+        <source>Light1</source>
+        <translation>灯1</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="30"/>
+        <source>Light2</source>
+        <translation>灯2</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="31"/>
+        <source>Light3</source>
+        <translation>灯3</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="32"/>
+        <source>Light4</source>
+        <translation>灯4</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="33"/>
+        <source>Light5</source>
+        <translation>灯5</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="34"/>
+        <source>Light6</source>
+        <translation>灯6</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="35"/>
+        <source>Curtain1</source>
+        <translation>窗帘1</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="36"/>
+        <source>Curtain2</source>
+        <translation>窗帘2</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="37"/>
+        <source>Gas Valve</source>
+        <translation>燃气阀</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="41"/>
+        <source>Go Out</source>
+        <translation>外出</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="41"/>
+        <source>At Home</source>
+        <translation>在家</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="42"/>
+        <source>Sleep</source>
+        <translation>睡眠</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="42"/>
+        <source>Custom</source>
+        <translation>自定义</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="43"/>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <location filename="../home/HomeDevices.cpp" line="43"/>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>SceneDialog</name>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="21"/>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="21"/>
+        <source>Custom</source>
+        <translation>自定义</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="22"/>
+        <source>Sleep</source>
+        <translation>睡眠</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="22"/>
+        <source>At Home</source>
+        <translation>在家</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="23"/>
+        <source>Go Out</source>
+        <translation>外出</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="24"/>
+        <source>Sunday</source>
+        <translation>星期日</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="24"/>
+        <source>Monday</source>
+        <translation>星期一</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="25"/>
+        <source>Tuesday</source>
+        <translation>星期二</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="25"/>
+        <source>Wednesday</source>
+        <translation>星期三</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="26"/>
+        <source>Thursday</source>
+        <translation>星期四</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="26"/>
+        <source>Friday</source>
+        <translation>星期五</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="27"/>
+        <source>Saturday</source>
+        <translation>星期六</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="78"/>
+        <location filename="../home/SceneDialog.cpp" line="110"/>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="84"/>
+        <source>Scene</source>
+        <translation>情景</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="113"/>
+        <source>Defense Time</source>
+        <translation>布防时间</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="115"/>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="221"/>
+        <location filename="../home/SceneDialog.cpp" line="226"/>
+        <source>Set Defense Time</source>
+        <translation>设置布防时间</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="222"/>
+        <source>Failed to set defense time, 
+Start time must be less than the end time.</source>
+        <translation>设置布防时间失败，
+开始时间必须早于结束时间。</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="226"/>
+        <source>Failed to set defense time, 
+please check if time collide?</source>
+        <translation>设置布防时间失败，
+请检查时间是否冲突？</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="247"/>
+        <source>Select Days</source>
+        <translation>选择日期</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="250"/>
+        <source>Select Weekends</source>
+        <translation>选择周末</translation>
+    </message>
+    <message>
+        <location filename="../home/SceneDialog.cpp" line="250"/>
+        <source>Select Weekdays</source>
+        <translation>选择工作日</translation>
+    </message>
+</context>
+<context>
+    <name>SensorAdd</name>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="22"/>
+        <source>Device</source>
+        <translation>设备</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="22"/>
+        <source>Status</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="35"/>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="47"/>
+        <source>not added</source>
+        <translation>未添加</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="48"/>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="48"/>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="56"/>
+        <source>Add Sensor</source>
+        <translation>添加传感器</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="57"/>
+        <source>Please press &quot;add/delete button&quot; of the sensor you want to add three times.</source>
+        <translation>请按要添加的传感器的“添加/删除”按钮三次。</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="59"/>
+        <source>Delete Sensor</source>
+        <translation>删除传感器</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorAdd.cpp" line="60"/>
+        <source>Please press &quot;add/delete button&quot; of the sensor you want to delete three times.</source>
+        <translation>请按要删除的传感器的“添加/删除”按钮三次。</translation>
+    </message>
+</context>
+<context>
+    <name>SensorDialog</name>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="66"/>
+        <source>Alarm Record</source>
+        <translation>报警记录</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="108"/>
+        <source>Add/Delete</source>
+        <translation>添加/删除</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="110"/>
+        <source>Scene Setting</source>
+        <translation>情景设置</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="112"/>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="211"/>
+        <source>%1 Sensor</source>
+        <translation>%1 传感器</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="213"/>
+        <source>%1 sensor device in process.</source>
+        <translation>%1 传感器设备处理中。</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="215"/>
+        <source>%1 sensor device succeeded.</source>
+        <translation>%1 传感器设备成功。</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="224"/>
+        <source>%1 sensor device failed.</source>
+        <translation>%1 传感器设备失败。</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="226"/>
+        <source>Sensor device is already added.</source>
+        <translation>传感器设备已添加。</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="250"/>
+        <source>name: %1    status: %2 </source>
+        <translation>名称：%1    状态：%2 </translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="250"/>
+        <source>on</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <location filename="../home/SensorDialog.cpp" line="250"/>
+        <source>off</source>
+        <translation>关</translation>
+    </message>
+</context>
 </TS>
