@@ -192,7 +192,8 @@ void AlterDialog::requestLog()
 
 void AlterDialog::got_alarm(QNetworkReply *reply)
 {
-    if (!reply->url().path().contains(QLatin1String("log")) || reply->error() != QNetworkReply::NoError)
+    // The log's own address only: a picture whose stem contains "log" is not it.
+    if (!reply->url().path().endsWith(QLatin1String("/alarm.log")) || reply->error() != QNetworkReply::NoError)
         return;
     const QByteArray body = reply->readAll();
     if (body.size() > AlarmServer::k_maxLogBytes)

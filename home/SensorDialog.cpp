@@ -167,7 +167,7 @@ void SensorDialog::on_zwave_response(const QString &jid, const QString &type, co
 {
     if (jid != m_camera)
         return;
-    qDebug().noquote() << "sensor response: " << QStringLiteral("\"%1\"").arg(parameter);
+    qDebug().noquote() << QStringLiteral("sensor response: \"%1\"").arg(parameter);
     if (type == QLatin1String("device")) {
         const int colon = parameter.indexOf(QLatin1Char(':'));
         if (colon > 0)

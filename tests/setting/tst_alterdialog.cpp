@@ -363,6 +363,29 @@ private slots:
         delete d;
     }
 
+    // Pictures whose stem contains "log" are pictures, not the log.
+    void stemNamedLikeTheLog()
+    {
+        const QString id = QStringLiteral("500003");
+        serveLog(id, logOf({record("catalog_1/alarm"), record("blog-2/alarm")}));
+        QImage picture(64, 36, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        for (int n = 0; n < AlarmServer::k_pictures; ++n)
+            QVERIFY(picture.save(cameraDir(id) + QStringLiteral("/catalog_1_%1.jpg").arg(n), "JPG"));
+        AlterDialog *d = open(id);
+        QTRY_COMPARE_WITH_TIMEOUT(list(d)->count(), 2, k_waitMs);
+        QSignalSpy newLog(d, &AlterDialog::got_new_log);
+        openEntry(d, 0);
+        QCOMPARE(d->currentAlarm(), QStringLiteral("catalog_1"));
+        QTRY_VERIFY_WITH_TIMEOUT(allPictures(d), k_waitMs);
+        QCOMPARE(newLog.count(), 0);
+        QFile stored(d->newLogPath());
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(AlarmServer::entries(stored.readAll()), (QStringList{"catalog_1/alarm", "blog-2/alarm"}));
+        QCOMPARE(list(d)->count(), 2);
+        delete d;
+    }
+
     // Saving reports what happened: nothing chosen, a folder that cannot
     // be made, a disk that fills up.
     void saveFailuresAreReported()
