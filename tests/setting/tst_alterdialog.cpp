@@ -363,6 +363,22 @@ private slots:
         delete d;
     }
 
+    // A log larger than any camera writes is not taken.
+    void oversizedLogIsRefused()
+    {
+        const QString id = QStringLiteral("500004");
+        QList<QByteArray> records;
+        for (qint64 n = 0; AlarmServer::k_headBytes + n * AlarmServer::k_recordBytes <= AlarmServer::k_maxLogBytes; ++n)
+            records << record(QByteArray("s_") + QByteArray::number(n) + "/x");
+        serveLog(id, logOf(records));
+        AlterDialog *d = open(id);
+        QSignalSpy finished(d->findChild<QNetworkAccessManager *>(), &QNetworkAccessManager::finished);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, k_waitMs);
+        QCOMPARE(list(d)->count(), 0);
+        QVERIFY(!QFile::exists(d->newLogPath()));
+        delete d;
+    }
+
     // Pictures whose stem contains "log" are pictures, not the log.
     void stemNamedLikeTheLog()
     {
