@@ -102,6 +102,9 @@ public:
     // kind is "device", "defense" or "scene"; see zwaveDocument().
     void sendZwave(const QString &jid, const QString &toJid, const QString &kind, const QString &data);
     static QString zwaveDocument(const QString &toJid, const QString &kind, const QString &data);
+    // The members of a scene text ("name:status-name:status..."), each
+    // "name:status"; a negative status ("Temperature:-5") stays whole.
+    static QStringList sceneMembers(const QString &members);
 
 signals:
     void errorOccurred(ERROR_TYPE_CODE code);

@@ -44,7 +44,7 @@ void writeScene(QXmlStreamWriter &w, const QString &data)
     if (hash >= 0) {
         w.writeStartElement(QStringLiteral("im_situation"));
         w.writeAttribute(QStringLiteral("id"), data.left(hash));
-        const QStringList members = data.mid(hash + 1).split(QLatin1Char('-'));
+        const QStringList members = BCP::sceneMembers(data.mid(hash + 1));
         for (const QString &member : members) {
             const int colon = member.indexOf(QLatin1Char(':'));
             if (colon < 0)
@@ -59,6 +59,20 @@ void writeScene(QXmlStreamWriter &w, const QString &data)
 }
 
 } // namespace
+
+QStringList BCP::sceneMembers(const QString &members)
+{
+    QStringList out;
+    for (const QString &token : members.split(QLatin1Char('-'))) {
+        // "Temperature:-5" was cut at its minus sign: a colon-less token
+        // right after an empty status is the rest of a negative value.
+        if (!token.contains(QLatin1Char(':')) && !out.isEmpty() && out.last().endsWith(QLatin1Char(':')))
+            out.last() += QLatin1Char('-') + token;
+        else
+            out << token;
+    }
+    return out;
+}
 
 QString BCP::zwaveDocument(const QString &toJid, const QString &kind, const QString &data)
 {

@@ -1,836 +1,1257 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
-<context>
-    <name>BCP</name>
-    <message>
-        <location filename="../bcp/BCP.cpp" line="146"/>
-        <source>From=&quot;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../bcp/BCP.cpp" line="147"/>
-        <source>type=%1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../bcp/BCP.cpp" line="148"/>
-        <source>id=&quot;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../bcp/BCP.cpp" line="149"/>
-        <source>to=&quot;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../bcp/BCP.cpp" line="150"/>
-        <source>Subject:</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>LoginDialog</name>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="233"/>
-        <source>Welcome</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="234"/>
-        <source>Login With Camera ID</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="235"/>
-        <source>Camera ID:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="236"/>
-        <source>Password:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="237"/>
-        <source>Save Account</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="238"/>
-        <source>Login</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="239"/>
-        <source>Forget password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="240"/>
-        <source>Login with microblog account</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="241"/>
-        <location filename="../account/LoginDialog.cpp" line="242"/>
-        <source>Back</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="243"/>
-        <source>new account</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="244"/>
-        <source>Registering....</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="245"/>
-        <source>Signing in with a microblog account is not available yet.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="246"/>
-        <source>Remove ID</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="248"/>
-        <source>Passwords cannot be remembered: this desktop offers no secret store.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="274"/>
-        <source>Account Store</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="275"/>
-        <source>The remembered accounts could not be read. The file was kept as:
+    <context>
+        <name>BCP</name>
+        <message>
+            <location filename="../bcp/BCP.cpp" line="146" />
+            <source>From="</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../bcp/BCP.cpp" line="147" />
+            <source>type=%1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../bcp/BCP.cpp" line="148" />
+            <source>id="</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../bcp/BCP.cpp" line="149" />
+            <source>to="</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../bcp/BCP.cpp" line="150" />
+            <source>Subject:</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>LoginDialog</name>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="233" />
+            <source>Welcome</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="234" />
+            <source>Login With Camera ID</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="235" />
+            <source>Camera ID:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="236" />
+            <source>Password:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="237" />
+            <source>Save Account</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="238" />
+            <source>Login</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="239" />
+            <source>Forget password</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="240" />
+            <source>Login with microblog account</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="241" />
+            <location filename="../account/LoginDialog.cpp" line="242" />
+            <source>Back</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="243" />
+            <source>new account</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="244" />
+            <source>Registering....</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="245" />
+            <source>Signing in with a microblog account is not available yet.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="246" />
+            <source>Remove ID</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="248" />
+            <source>Passwords cannot be remembered: this desktop offers no secret store.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="274" />
+            <source>Account Store</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="275" />
+            <source>The remembered accounts could not be read. The file was kept as:
 %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="428"/>
-        <location filename="../account/LoginDialog.cpp" line="435"/>
-        <location filename="../account/LoginDialog.cpp" line="438"/>
-        <source>Login Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="428"/>
-        <source>Can&apos;t connect to server: invalid name or server not reachable.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="435"/>
-        <source>Invalid username or password.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="438"/>
-        <source>Internal error.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="554"/>
-        <source>Reset Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="554"/>
-        <source>Cannot found this camera in local network area.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>Main_Window</name>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="64"/>
-        <source>Log out</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="67"/>
-        <source>Welcome</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="129"/>
-        <location filename="../shell/Main_Window.cpp" line="144"/>
-        <source>Signed in as %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message numerus="yes">
-        <location filename="../shell/Main_Window.cpp" line="140"/>
-        <source>Connection lost; reconnecting in %n s</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="142"/>
-        <source>Reconnecting...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="160"/>
-        <location filename="../shell/Main_Window.cpp" line="172"/>
-        <source>Camera %1 is online</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="163"/>
-        <source>Camera %1 is offline</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="173"/>
-        <source>Model: %1  Firmware: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="155"/>
-        <source>This part of the viewer is not available yet.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="305"/>
-        <source>The camera is offline. Waiting for it...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="363"/>
-        <source>Recording Storage Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="364"/>
-        <source>Do you want to format storage device?
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="428" />
+            <location filename="../account/LoginDialog.cpp" line="435" />
+            <location filename="../account/LoginDialog.cpp" line="438" />
+            <source>Login Error</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="428" />
+            <source>Can't connect to server: invalid name or server not reachable.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="435" />
+            <source>Invalid username or password.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="438" />
+            <source>Internal error.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="554" />
+            <source>Reset Password</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="554" />
+            <source>Cannot found this camera in local network area.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>Main_Window</name>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="64" />
+            <source>Log out</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="67" />
+            <source>Welcome</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="129" />
+            <location filename="../shell/Main_Window.cpp" line="144" />
+            <source>Signed in as %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message numerus="yes">
+            <location filename="../shell/Main_Window.cpp" line="140" />
+            <source>Connection lost; reconnecting in %n s</source>
+            <translation type="unfinished">
+                <numerusform />
+                <numerusform />
+            </translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="142" />
+            <source>Reconnecting...</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="160" />
+            <location filename="../shell/Main_Window.cpp" line="172" />
+            <source>Camera %1 is online</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="163" />
+            <source>Camera %1 is offline</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="173" />
+            <source>Model: %1  Firmware: %2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="155" />
+            <source>This part of the viewer is not available yet.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="305" />
+            <source>The camera is offline. Waiting for it...</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="363" />
+            <source>Recording Storage Error</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="364" />
+            <source>Do you want to format storage device?
 It will clean stored recording media and then reboot camera!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="384"/>
-        <source>Rebooting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="384"/>
-        <source>The camera is restarting. The view comes back when it is online again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="392"/>
-        <source>Camera Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="398"/>
-        <location filename="../shell/Main_Window.cpp" line="435"/>
-        <source>Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="399"/>
-        <source>The camera did not come online.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="400"/>
-        <source>Wireless Setup</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="433"/>
-        <source>Home Automation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="437"/>
-        <source>Microblog Share Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="439"/>
-        <source>Alarm Records</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="480"/>
-        <source>Remote Playback</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="496"/>
-        <location filename="../shell/Main_Window.cpp" line="580"/>
-        <location filename="../shell/Main_Window.cpp" line="595"/>
-        <source>Live View</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="498"/>
-        <source>Connecting...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="628"/>
-        <source>Waiting for the picture...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message numerus="yes">
-        <location filename="../shell/Main_Window.cpp" line="680"/>
-        <source>Reconnecting in %n s...</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="698"/>
-        <location filename="../shell/Main_Window.cpp" line="709"/>
-        <source>Snap Shot</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="698"/>
-        <source>Camera is not ready for snapshot</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="705"/>
-        <source>Snapshot Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="705"/>
-        <source>Can not snapshot. Please check if the snapshot path is available.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="709"/>
-        <source>Image is saved at:
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="384" />
+            <source>Rebooting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="384" />
+            <source>The camera is restarting. The view comes back when it is online again.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="392" />
+            <source>Camera Password</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="398" />
+            <location filename="../shell/Main_Window.cpp" line="435" />
+            <source>Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="399" />
+            <source>The camera did not come online.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="400" />
+            <source>Wireless Setup</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="433" />
+            <source>Home Automation</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="437" />
+            <source>Microblog Share Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="439" />
+            <source>Alarm Records</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="480" />
+            <source>Remote Playback</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="496" />
+            <location filename="../shell/Main_Window.cpp" line="580" />
+            <location filename="../shell/Main_Window.cpp" line="595" />
+            <source>Live View</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="498" />
+            <source>Connecting...</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="628" />
+            <source>Waiting for the picture...</source>
+            <translation type="unfinished" />
+        </message>
+        <message numerus="yes">
+            <location filename="../shell/Main_Window.cpp" line="680" />
+            <source>Reconnecting in %n s...</source>
+            <translation type="unfinished">
+                <numerusform />
+                <numerusform />
+            </translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="698" />
+            <location filename="../shell/Main_Window.cpp" line="709" />
+            <source>Snap Shot</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="698" />
+            <source>Camera is not ready for snapshot</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="705" />
+            <source>Snapshot Error</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="705" />
+            <source>Can not snapshot. Please check if the snapshot path is available.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="709" />
+            <source>Image is saved at:
   %1 </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="715"/>
-        <source>Record Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="715"/>
-        <source>P2P channel is not ready for recording.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="728"/>
-        <source>Save Media Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="728"/>
-        <source>Can not save media. Please check if the save path is available.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera is not ready for setting.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>MessageDialog</name>
-    <message>
-        <location filename="../ui/MessageDialog.cpp" line="73"/>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../ui/MessageDialog.cpp" line="74"/>
-        <source>Cancel</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>main</name>
-    <message>
-        <location filename="../shell/main.cpp" line="18"/>
-        <source>Qelto Viewer</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>NaviBar</name>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="27"/>
-        <location filename="../shell/widgets/NaviBar.cpp" line="56"/>
-        <source>HD</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="28"/>
-        <source>SD</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="29"/>
-        <source>Smooth</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="45"/>
-        <source>Liveplay</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="46"/>
-        <source>Playback</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="47"/>
-        <source>Snapshot</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="48"/>
-        <source>Save</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="49"/>
-        <source>cHome</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="50"/>
-        <source>Light</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="51"/>
-        <source>Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="52"/>
-        <source>Share</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>LanguageSettingDialog</name>
-    <message>
-        <source>Language:</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>RecordSettingDialog</name>
-    <message>
-        <source>Start SD Card Recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stop SD Card Recording</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable Recording Audio</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>disable Recording Audio</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>FTP Recording Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable Ftp Record</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>IP Address:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Account:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Password:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save Path:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>To Set FTP Profile Correctly,Please Stop SD Card Record First!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recording Storage Error</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Do you want to format storage device?
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="715" />
+            <source>Record Error</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="715" />
+            <source>P2P channel is not ready for recording.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="728" />
+            <source>Save Media Error</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="728" />
+            <source>Can not save media. Please check if the save path is available.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Camera is not ready for setting.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>MessageDialog</name>
+        <message>
+            <location filename="../ui/MessageDialog.cpp" line="73" />
+            <source>OK</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../ui/MessageDialog.cpp" line="74" />
+            <source>Cancel</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>main</name>
+        <message>
+            <location filename="../shell/main.cpp" line="18" />
+            <source>Qelto Viewer</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>NaviBar</name>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="27" />
+            <location filename="../shell/widgets/NaviBar.cpp" line="56" />
+            <source>HD</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="28" />
+            <source>SD</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="29" />
+            <source>Smooth</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="45" />
+            <source>Liveplay</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="46" />
+            <source>Playback</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="47" />
+            <source>Snapshot</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="48" />
+            <source>Save</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="49" />
+            <source>cHome</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="50" />
+            <source>Light</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="51" />
+            <source>Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="52" />
+            <source>Share</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>LanguageSettingDialog</name>
+        <message>
+            <source>Language:</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>RecordSettingDialog</name>
+        <message>
+            <source>Start SD Card Recording</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Stop SD Card Recording</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Enable Recording Audio</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>disable Recording Audio</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>FTP Recording Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Enable Ftp Record</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>IP Address:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Account:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Password:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Save Path:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>To Set FTP Profile Correctly,Please Stop SD Card Record First!</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>OK</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Recording Storage Error</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Do you want to format storage device?
 It will clean stored recording media and then reboot camera!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Note</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Please stop SD Card recording first! </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Your ftp is success!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Your ftp is failed!</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>SettingDialog</name>
-    <message>
-        <source>Account Setting              ＞</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recording Setting            &gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Update Setting                &gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Wireless Setting               &gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Capture Setting               &gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Language Setting            &gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>System Tools                    &gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Back</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Note</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Your device doesn&apos;t have storage</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Update Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera is not ready for update setting.</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>SettingPage</name>
-    <message>
-        <source>Account Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Capture Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Language Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Recording Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Back</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>System Tools</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Update Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Wireless Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>SysToolsDialog</name>
-    <message>
-        <source>Reboot Camera</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Video Standard</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>50 Hz</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>60 Hz</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Flip/Mirror Control</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Flip Video</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Mirror Video</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OSD (Water Print)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Private Mode</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>On</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Off</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Set Camera Time</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Do you really want to reboot the remote camera?</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>WirelessSettingDialog</name>
-    <message>
-        <source>Wireless AP:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Password:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Show Password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Status: Getting AP list from camera ...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Status: Got AP list from camera.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>connected</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Status: Connecting to </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Status:  Connecting to </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Status:  Requesting </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> for IP address ......</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Status:  Recovery </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> successfully!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Status:  Set </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Wireless Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Success!
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Note</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Please stop SD Card recording first! </source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Your ftp is success!</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Your ftp is failed!</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>SettingDialog</name>
+        <message>
+            <source>Account Setting              ＞</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Recording Setting            &gt;</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Update Setting                &gt;</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Wireless Setting               &gt;</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Capture Setting               &gt;</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Language Setting            &gt;</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>System Tools                    &gt;</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Back</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Note</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Your device doesn't have storage</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Update Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Camera is not ready for update setting.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>SettingPage</name>
+        <message>
+            <source>Account Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Capture Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Language Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Recording Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Back</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>System Tools</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Update Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Wireless Setting</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>SysToolsDialog</name>
+        <message>
+            <source>Reboot Camera</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Video Standard</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>50 Hz</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>60 Hz</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Flip/Mirror Control</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Flip Video</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Mirror Video</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>OSD (Water Print)</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Private Mode</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>On</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Off</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Set Camera Time</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Do you really want to reboot the remote camera?</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>WirelessSettingDialog</name>
+        <message>
+            <source>Wireless AP:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Password:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Show Password</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>OK</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Status: Getting AP list from camera ...</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Status: Got AP list from camera.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>connected</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Status: Connecting to </source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Status:  Connecting to </source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Status:  Requesting </source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source> for IP address ......</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Status:  Recovery </source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source> successfully!</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Status:  Set </source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Wireless Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Success!
  Recovery succeed!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Success!
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Success!
  Your current set is OK!</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>accountSettingDialog</name>
-    <message>
-        <source>In order to prevent unauthorized use of your product, please replace the original password and take good care of your new password.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Old Password:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>New Password:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Confirm Password:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Bind Camera:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Unbind Camera</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Setup password</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sorry, Please input the old password to identify.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sorry, the password do not match.Please confirm the new password!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Your password is changed.
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>accountSettingDialog</name>
+        <message>
+            <source>In order to prevent unauthorized use of your product, please replace the original password and take good care of your new password.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Old Password:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>New Password:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Confirm Password:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Bind Camera:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Unbind Camera</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>OK</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Setup password</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Sorry, Please input the old password to identify.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Sorry, the password do not match.Please confirm the new password!</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Your password is changed.
  Please Exit and Login agian with your new password!</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sorry, the password authenticate fail.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Do you really want to delete the remote camera?</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>capturesettingDlg</name>
-    <message>
-        <source>Streaming Download Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>SnapShot Setting</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Save Path:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Open Directory</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>updateSettingDialog</name>
-    <message>
-        <source>Camera</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>New version %1 is available, click here to upgrade.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera is up to date.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Camera Updating</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Do you want to update the camera&apos;s program?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Current Version</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Available Version</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Sorry, the password authenticate fail.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Do you really want to delete the remote camera?</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>capturesettingDlg</name>
+        <message>
+            <source>Streaming Download Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>SnapShot Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Save Path:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>OK</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Open Directory</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>updateSettingDialog</name>
+        <message>
+            <source>Camera</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>New version %1 is available, click here to upgrade.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Camera is up to date.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Camera Updating</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Do you want to update the camera's program?</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Current Version</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Available Version</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>AlarmNotifier</name>
+        <message>
+            <location filename="../home/AlarmNotifier.cpp" line="107" />
+            <source>Alarm Record</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/AlarmNotifier.cpp" line="109" />
+            <source>Alarm from camera %1</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>AlterDialog</name>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="48" />
+            <source>The picture cannot be encoded.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="118" />
+            <source>Dialog</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="122" />
+            <source>Alarm Record</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="128" />
+            <location filename="../home/AlterDialog.cpp" line="169" />
+            <source>Back</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="171" />
+            <source>Download</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="325" />
+            <source>Save Image</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="327" />
+            <source>Please choose a picture to save first.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="334" />
+            <source>The folder cannot be made.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="339" />
+            <source>Can not save the image at:
+  %1
+%2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="344" />
+            <source>Image is saved at:
+  %1 </source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>HomeDevices</name>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="20" />
+            <source>Door1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="21" />
+            <source>Door2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="22" />
+            <source>Door3</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="23" />
+            <source>PIR1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="24" />
+            <source>PIR2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="26" />
+            <source>Temperature：</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="27" />
+            <source>Humidity：</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="28" />
+            <source>Power：</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="29" />
+            <source>Light1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="30" />
+            <source>Light2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="31" />
+            <source>Light3</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="32" />
+            <source>Light4</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="33" />
+            <source>Light5</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="34" />
+            <source>Light6</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="35" />
+            <source>Curtain1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="36" />
+            <source>Curtain2</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="37" />
+            <source>Gas Valve</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="41" />
+            <source>Go Out</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="41" />
+            <source>At Home</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="42" />
+            <source>Sleep</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="42" />
+            <source>Custom</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="43" />
+            <source>Default</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="43" />
+            <source>Cancel</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>SceneDialog</name>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="21" />
+            <source>Cancel</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="21" />
+            <source>Custom</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="22" />
+            <source>Sleep</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="22" />
+            <source>At Home</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="23" />
+            <source>Go Out</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="24" />
+            <source>Sunday</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="24" />
+            <source>Monday</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="25" />
+            <source>Tuesday</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="25" />
+            <source>Wednesday</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="26" />
+            <source>Thursday</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="26" />
+            <source>Friday</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="27" />
+            <source>Saturday</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="78" />
+            <location filename="../home/SceneDialog.cpp" line="110" />
+            <source>Apply</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="84" />
+            <source>Scene</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="113" />
+            <source>Defense Time</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="115" />
+            <source>Back</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="221" />
+            <location filename="../home/SceneDialog.cpp" line="226" />
+            <source>Set Defense Time</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="222" />
+            <source>Failed to set defense time, 
+Start time must be less than the end time.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="226" />
+            <source>Failed to set defense time, 
+please check if time collide?</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="247" />
+            <source>Select Days</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="250" />
+            <source>Select Weekends</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="250" />
+            <source>Select Weekdays</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>SensorAdd</name>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="22" />
+            <source>Device</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="22" />
+            <source>Status</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="35" />
+            <source>Back</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="47" />
+            <source>not added</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="48" />
+            <source>Delete</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="48" />
+            <source>Add</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="56" />
+            <source>Add Sensor</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="57" />
+            <source>Please press "add/delete button" of the sensor you want to add three times.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="59" />
+            <source>Delete Sensor</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="60" />
+            <source>Please press "add/delete button" of the sensor you want to delete three times.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>SensorDialog</name>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="66" />
+            <source>Alarm Record</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="108" />
+            <source>Add/Delete</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="110" />
+            <source>Scene Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="112" />
+            <source>Back</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="211" />
+            <source>%1 Sensor</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="213" />
+            <source>%1 sensor device in process.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="215" />
+            <source>%1 sensor device succeeded.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="224" />
+            <source>%1 sensor device failed.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="226" />
+            <source>Sensor device is already added.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="250" />
+            <source>name: %1    status: %2 </source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="250" />
+            <source>on</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="250" />
+            <source>off</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
 </TS>

@@ -1,841 +1,1267 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
-<context>
-    <name>BCP</name>
-    <message>
-        <location filename="../bcp/BCP.cpp" line="146"/>
-        <source>From=&quot;</source>
-        <translation>From=&quot;</translation>
-    </message>
-    <message>
-        <location filename="../bcp/BCP.cpp" line="147"/>
-        <source>type=%1</source>
-        <translation>type=%1</translation>
-    </message>
-    <message>
-        <location filename="../bcp/BCP.cpp" line="148"/>
-        <source>id=&quot;</source>
-        <translation>id=&quot;</translation>
-    </message>
-    <message>
-        <location filename="../bcp/BCP.cpp" line="149"/>
-        <source>to=&quot;</source>
-        <translation>to=&quot;</translation>
-    </message>
-    <message>
-        <location filename="../bcp/BCP.cpp" line="150"/>
-        <source>Subject:</source>
-        <translation>Subject:</translation>
-    </message>
-</context>
-<context>
-    <name>LoginDialog</name>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="233"/>
-        <source>Welcome</source>
-        <translation>欢迎</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="234"/>
-        <source>Login With Camera ID</source>
-        <translation>使用摄像头 ID 登录</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="235"/>
-        <source>Camera ID:</source>
-        <translation>摄像头 ID：</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="236"/>
-        <source>Password:</source>
-        <translation>密码：</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="237"/>
-        <source>Save Account</source>
-        <translation>保存账号</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="238"/>
-        <source>Login</source>
-        <translation>登录</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="239"/>
-        <source>Forget password</source>
-        <translation>忘记密码</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="240"/>
-        <source>Login with microblog account</source>
-        <translation>使用微博账号登录</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="241"/>
-        <location filename="../account/LoginDialog.cpp" line="242"/>
-        <source>Back</source>
-        <translation>返回</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="243"/>
-        <source>new account</source>
-        <translation>新账号</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="244"/>
-        <source>Registering....</source>
-        <translation>正在注册....</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="245"/>
-        <source>Signing in with a microblog account is not available yet.</source>
-        <translation>暂不支持使用微博账号登录。</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="246"/>
-        <source>Remove ID</source>
-        <translation>删除 ID</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="248"/>
-        <source>Passwords cannot be remembered: this desktop offers no secret store.</source>
-        <translation>无法记住密码：此桌面没有可用的密钥存储。</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="274"/>
-        <source>Account Store</source>
-        <translation>账号记录</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="275"/>
-        <source>The remembered accounts could not be read. The file was kept as:
+    <context>
+        <name>BCP</name>
+        <message>
+            <location filename="../bcp/BCP.cpp" line="146" />
+            <source>From="</source>
+            <translation>From="</translation>
+        </message>
+        <message>
+            <location filename="../bcp/BCP.cpp" line="147" />
+            <source>type=%1</source>
+            <translation>type=%1</translation>
+        </message>
+        <message>
+            <location filename="../bcp/BCP.cpp" line="148" />
+            <source>id="</source>
+            <translation>id="</translation>
+        </message>
+        <message>
+            <location filename="../bcp/BCP.cpp" line="149" />
+            <source>to="</source>
+            <translation>to="</translation>
+        </message>
+        <message>
+            <location filename="../bcp/BCP.cpp" line="150" />
+            <source>Subject:</source>
+            <translation>Subject:</translation>
+        </message>
+    </context>
+    <context>
+        <name>LoginDialog</name>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="233" />
+            <source>Welcome</source>
+            <translation>欢迎</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="234" />
+            <source>Login With Camera ID</source>
+            <translation>使用摄像头 ID 登录</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="235" />
+            <source>Camera ID:</source>
+            <translation>摄像头 ID：</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="236" />
+            <source>Password:</source>
+            <translation>密码：</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="237" />
+            <source>Save Account</source>
+            <translation>保存账号</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="238" />
+            <source>Login</source>
+            <translation>登录</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="239" />
+            <source>Forget password</source>
+            <translation>忘记密码</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="240" />
+            <source>Login with microblog account</source>
+            <translation>使用微博账号登录</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="241" />
+            <location filename="../account/LoginDialog.cpp" line="242" />
+            <source>Back</source>
+            <translation>返回</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="243" />
+            <source>new account</source>
+            <translation>新账号</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="244" />
+            <source>Registering....</source>
+            <translation>正在注册....</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="245" />
+            <source>Signing in with a microblog account is not available yet.</source>
+            <translation>暂不支持使用微博账号登录。</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="246" />
+            <source>Remove ID</source>
+            <translation>删除 ID</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="248" />
+            <source>Passwords cannot be remembered: this desktop offers no secret store.</source>
+            <translation>无法记住密码：此桌面没有可用的密钥存储。</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="274" />
+            <source>Account Store</source>
+            <translation>账号记录</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="275" />
+            <source>The remembered accounts could not be read. The file was kept as:
 %1</source>
-        <translation>无法读取已保存的账号。原文件已另存为：
+            <translation>无法读取已保存的账号。原文件已另存为：
 %1</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="428"/>
-        <location filename="../account/LoginDialog.cpp" line="435"/>
-        <location filename="../account/LoginDialog.cpp" line="438"/>
-        <source>Login Error</source>
-        <translation>登录错误</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="428"/>
-        <source>Can&apos;t connect to server: invalid name or server not reachable.</source>
-        <translation>无法连接服务器：名称无效或服务器不可达。</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="435"/>
-        <source>Invalid username or password.</source>
-        <translation>用户名或密码错误。</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="438"/>
-        <source>Internal error.</source>
-        <translation>内部错误。</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="554"/>
-        <source>Reset Password</source>
-        <translation>重置密码</translation>
-    </message>
-    <message>
-        <location filename="../account/LoginDialog.cpp" line="554"/>
-        <source>Cannot found this camera in local network area.</source>
-        <translation>在局域网中找不到该摄像头。</translation>
-    </message>
-</context>
-<context>
-    <name>Main_Window</name>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="64"/>
-        <source>Log out</source>
-        <translation>注销</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="67"/>
-        <source>Welcome</source>
-        <translation>欢迎</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="129"/>
-        <location filename="../shell/Main_Window.cpp" line="144"/>
-        <source>Signed in as %1</source>
-        <translation>已登录：%1</translation>
-    </message>
-    <message numerus="yes">
-        <location filename="../shell/Main_Window.cpp" line="140"/>
-        <source>Connection lost; reconnecting in %n s</source>
-        <translation>
-            <numerusform>连接已断开，%n 秒后重新连接</numerusform>
-        </translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="142"/>
-        <source>Reconnecting...</source>
-        <translation>正在重新连接...</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="160"/>
-        <location filename="../shell/Main_Window.cpp" line="172"/>
-        <source>Camera %1 is online</source>
-        <translation>摄像头 %1 在线</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="163"/>
-        <source>Camera %1 is offline</source>
-        <translation>摄像头 %1 离线</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="173"/>
-        <source>Model: %1  Firmware: %2</source>
-        <translation>型号：%1  固件：%2</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="155"/>
-        <source>This part of the viewer is not available yet.</source>
-        <translation>观看器的这一部分暂不可用。</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="305"/>
-        <source>The camera is offline. Waiting for it...</source>
-        <translation>摄像头已离线，正在等待……</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="363"/>
-        <source>Recording Storage Error</source>
-        <translation>录像存储错误</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="364"/>
-        <source>Do you want to format storage device?
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="428" />
+            <location filename="../account/LoginDialog.cpp" line="435" />
+            <location filename="../account/LoginDialog.cpp" line="438" />
+            <source>Login Error</source>
+            <translation>登录错误</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="428" />
+            <source>Can't connect to server: invalid name or server not reachable.</source>
+            <translation>无法连接服务器：名称无效或服务器不可达。</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="435" />
+            <source>Invalid username or password.</source>
+            <translation>用户名或密码错误。</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="438" />
+            <source>Internal error.</source>
+            <translation>内部错误。</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="554" />
+            <source>Reset Password</source>
+            <translation>重置密码</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialog.cpp" line="554" />
+            <source>Cannot found this camera in local network area.</source>
+            <translation>在局域网中找不到该摄像头。</translation>
+        </message>
+    </context>
+    <context>
+        <name>Main_Window</name>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="64" />
+            <source>Log out</source>
+            <translation>注销</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="67" />
+            <source>Welcome</source>
+            <translation>欢迎</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="129" />
+            <location filename="../shell/Main_Window.cpp" line="144" />
+            <source>Signed in as %1</source>
+            <translation>已登录：%1</translation>
+        </message>
+        <message numerus="yes">
+            <location filename="../shell/Main_Window.cpp" line="140" />
+            <source>Connection lost; reconnecting in %n s</source>
+            <translation>
+                <numerusform>连接已断开，%n 秒后重新连接</numerusform>
+            </translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="142" />
+            <source>Reconnecting...</source>
+            <translation>正在重新连接...</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="160" />
+            <location filename="../shell/Main_Window.cpp" line="172" />
+            <source>Camera %1 is online</source>
+            <translation>摄像头 %1 在线</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="163" />
+            <source>Camera %1 is offline</source>
+            <translation>摄像头 %1 离线</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="173" />
+            <source>Model: %1  Firmware: %2</source>
+            <translation>型号：%1  固件：%2</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="155" />
+            <source>This part of the viewer is not available yet.</source>
+            <translation>观看器的这一部分暂不可用。</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="305" />
+            <source>The camera is offline. Waiting for it...</source>
+            <translation>摄像头已离线，正在等待……</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="363" />
+            <source>Recording Storage Error</source>
+            <translation>录像存储错误</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="364" />
+            <source>Do you want to format storage device?
 It will clean stored recording media and then reboot camera!</source>
-        <translation>要格式化存储设备吗？
+            <translation>要格式化存储设备吗？
 这将清除已存储的录像，然后重启摄像头！</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="384"/>
-        <source>Rebooting</source>
-        <translation>正在重启</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="384"/>
-        <source>The camera is restarting. The view comes back when it is online again.</source>
-        <translation>摄像头正在重启，重新上线后画面会恢复。</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="392"/>
-        <source>Camera Password</source>
-        <translation>摄像头密码</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="398"/>
-        <location filename="../shell/Main_Window.cpp" line="435"/>
-        <source>Setting</source>
-        <translation>设置</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="399"/>
-        <source>The camera did not come online.</source>
-        <translation>摄像头没有上线。</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="400"/>
-        <source>Wireless Setup</source>
-        <translation>无线设置</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="433"/>
-        <source>Home Automation</source>
-        <translation>智能家居</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="437"/>
-        <source>Microblog Share Setting</source>
-        <translation>微博分享设置</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="439"/>
-        <source>Alarm Records</source>
-        <translation>报警记录</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="480"/>
-        <source>Remote Playback</source>
-        <translation>远程回放</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="496"/>
-        <location filename="../shell/Main_Window.cpp" line="580"/>
-        <location filename="../shell/Main_Window.cpp" line="595"/>
-        <source>Live View</source>
-        <translation>实时视频</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="498"/>
-        <source>Connecting...</source>
-        <translation>正在连接……</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="628"/>
-        <source>Waiting for the picture...</source>
-        <translation>正在等待画面……</translation>
-    </message>
-    <message numerus="yes">
-        <location filename="../shell/Main_Window.cpp" line="680"/>
-        <source>Reconnecting in %n s...</source>
-        <translation>
-            <numerusform>%n 秒后重新连接……</numerusform>
-        </translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="698"/>
-        <location filename="../shell/Main_Window.cpp" line="709"/>
-        <source>Snap Shot</source>
-        <translation>抓拍</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="698"/>
-        <source>Camera is not ready for snapshot</source>
-        <translation>摄像头尚未准备好抓拍</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="705"/>
-        <source>Snapshot Error</source>
-        <translation>抓拍错误</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="705"/>
-        <source>Can not snapshot. Please check if the snapshot path is available.</source>
-        <translation>无法抓拍，请检查抓拍路径是否可用。</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="709"/>
-        <source>Image is saved at:
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="384" />
+            <source>Rebooting</source>
+            <translation>正在重启</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="384" />
+            <source>The camera is restarting. The view comes back when it is online again.</source>
+            <translation>摄像头正在重启，重新上线后画面会恢复。</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="392" />
+            <source>Camera Password</source>
+            <translation>摄像头密码</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="398" />
+            <location filename="../shell/Main_Window.cpp" line="435" />
+            <source>Setting</source>
+            <translation>设置</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="399" />
+            <source>The camera did not come online.</source>
+            <translation>摄像头没有上线。</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="400" />
+            <source>Wireless Setup</source>
+            <translation>无线设置</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="433" />
+            <source>Home Automation</source>
+            <translation>智能家居</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="437" />
+            <source>Microblog Share Setting</source>
+            <translation>微博分享设置</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="439" />
+            <source>Alarm Records</source>
+            <translation>报警记录</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="480" />
+            <source>Remote Playback</source>
+            <translation>远程回放</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="496" />
+            <location filename="../shell/Main_Window.cpp" line="580" />
+            <location filename="../shell/Main_Window.cpp" line="595" />
+            <source>Live View</source>
+            <translation>实时视频</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="498" />
+            <source>Connecting...</source>
+            <translation>正在连接……</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="628" />
+            <source>Waiting for the picture...</source>
+            <translation>正在等待画面……</translation>
+        </message>
+        <message numerus="yes">
+            <location filename="../shell/Main_Window.cpp" line="680" />
+            <source>Reconnecting in %n s...</source>
+            <translation>
+                <numerusform>%n 秒后重新连接……</numerusform>
+            </translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="698" />
+            <location filename="../shell/Main_Window.cpp" line="709" />
+            <source>Snap Shot</source>
+            <translation>抓拍</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="698" />
+            <source>Camera is not ready for snapshot</source>
+            <translation>摄像头尚未准备好抓拍</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="705" />
+            <source>Snapshot Error</source>
+            <translation>抓拍错误</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="705" />
+            <source>Can not snapshot. Please check if the snapshot path is available.</source>
+            <translation>无法抓拍，请检查抓拍路径是否可用。</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="709" />
+            <source>Image is saved at:
   %1 </source>
-        <translation>图片已保存到：
+            <translation>图片已保存到：
   %1 </translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="715"/>
-        <source>Record Error</source>
-        <translation>录像错误</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="715"/>
-        <source>P2P channel is not ready for recording.</source>
-        <translation>P2P 通道尚未准备好录像。</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="728"/>
-        <source>Save Media Error</source>
-        <translation>保存录像错误</translation>
-    </message>
-    <message>
-        <location filename="../shell/Main_Window.cpp" line="728"/>
-        <source>Can not save media. Please check if the save path is available.</source>
-        <translation>无法保存录像，请检查保存路径是否可用。</translation>
-    </message>
-    <message>
-        <source>Camera is not ready for setting.</source>
-        <translation>摄像机尚未就绪，无法设置。</translation>
-    </message>
-</context>
-<context>
-    <name>MessageDialog</name>
-    <message>
-        <location filename="../ui/MessageDialog.cpp" line="73"/>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <location filename="../ui/MessageDialog.cpp" line="74"/>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-</context>
-<context>
-    <name>main</name>
-    <message>
-        <location filename="../shell/main.cpp" line="18"/>
-        <source>Qelto Viewer</source>
-        <translation>Qelto 观看器</translation>
-    </message>
-</context>
-<context>
-    <name>NaviBar</name>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="27"/>
-        <location filename="../shell/widgets/NaviBar.cpp" line="56"/>
-        <source>HD</source>
-        <translation>高清</translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="28"/>
-        <source>SD</source>
-        <translation>标清</translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="29"/>
-        <source>Smooth</source>
-        <translation>流畅</translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="45"/>
-        <source>Liveplay</source>
-        <translation>实时视频</translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="46"/>
-        <source>Playback</source>
-        <translation>回放</translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="47"/>
-        <source>Snapshot</source>
-        <translation>抓拍</translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="48"/>
-        <source>Save</source>
-        <translation>录像</translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="49"/>
-        <source>cHome</source>
-        <translation>智能家居</translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="50"/>
-        <source>Light</source>
-        <translation>灯光</translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="51"/>
-        <source>Setting</source>
-        <translation>设置</translation>
-    </message>
-    <message>
-        <location filename="../shell/widgets/NaviBar.cpp" line="52"/>
-        <source>Share</source>
-        <translation>分享</translation>
-    </message>
-</context>
-<context>
-    <name>LanguageSettingDialog</name>
-    <message>
-        <source>Language:</source>
-        <translation>语言：</translation>
-    </message>
-</context>
-<context>
-    <name>RecordSettingDialog</name>
-    <message>
-        <source>Start SD Card Recording</source>
-        <translation>开始SD卡录像</translation>
-    </message>
-    <message>
-        <source>Stop SD Card Recording</source>
-        <translation>停止SD卡录像</translation>
-    </message>
-    <message>
-        <source>Enable Recording Audio</source>
-        <translation>录像时录音</translation>
-    </message>
-    <message>
-        <source>disable Recording Audio</source>
-        <translation>录像时不录音</translation>
-    </message>
-    <message>
-        <source>FTP Recording Setting</source>
-        <translation>FTP录像设置</translation>
-    </message>
-    <message>
-        <source>Enable Ftp Record</source>
-        <translation>启用FTP录像</translation>
-    </message>
-    <message>
-        <source>IP Address:</source>
-        <translation>IP地址：</translation>
-    </message>
-    <message>
-        <source>Account:</source>
-        <translation>帐号：</translation>
-    </message>
-    <message>
-        <source>Password:</source>
-        <translation>密码：</translation>
-    </message>
-    <message>
-        <source>Save Path:</source>
-        <translation>保存路径：</translation>
-    </message>
-    <message>
-        <source>To Set FTP Profile Correctly,Please Stop SD Card Record First!</source>
-        <translation>为正确设置FTP，请先停止SD卡录像！</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>Recording Storage Error</source>
-        <translation>录像存储错误</translation>
-    </message>
-    <message>
-        <source>Do you want to format storage device?
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="715" />
+            <source>Record Error</source>
+            <translation>录像错误</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="715" />
+            <source>P2P channel is not ready for recording.</source>
+            <translation>P2P 通道尚未准备好录像。</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="728" />
+            <source>Save Media Error</source>
+            <translation>保存录像错误</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="728" />
+            <source>Can not save media. Please check if the save path is available.</source>
+            <translation>无法保存录像，请检查保存路径是否可用。</translation>
+        </message>
+        <message>
+            <source>Camera is not ready for setting.</source>
+            <translation>摄像机尚未就绪，无法设置。</translation>
+        </message>
+    </context>
+    <context>
+        <name>MessageDialog</name>
+        <message>
+            <location filename="../ui/MessageDialog.cpp" line="73" />
+            <source>OK</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <location filename="../ui/MessageDialog.cpp" line="74" />
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+    </context>
+    <context>
+        <name>main</name>
+        <message>
+            <location filename="../shell/main.cpp" line="18" />
+            <source>Qelto Viewer</source>
+            <translation>Qelto 观看器</translation>
+        </message>
+    </context>
+    <context>
+        <name>NaviBar</name>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="27" />
+            <location filename="../shell/widgets/NaviBar.cpp" line="56" />
+            <source>HD</source>
+            <translation>高清</translation>
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="28" />
+            <source>SD</source>
+            <translation>标清</translation>
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="29" />
+            <source>Smooth</source>
+            <translation>流畅</translation>
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="45" />
+            <source>Liveplay</source>
+            <translation>实时视频</translation>
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="46" />
+            <source>Playback</source>
+            <translation>回放</translation>
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="47" />
+            <source>Snapshot</source>
+            <translation>抓拍</translation>
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="48" />
+            <source>Save</source>
+            <translation>录像</translation>
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="49" />
+            <source>cHome</source>
+            <translation>智能家居</translation>
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="50" />
+            <source>Light</source>
+            <translation>灯光</translation>
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="51" />
+            <source>Setting</source>
+            <translation>设置</translation>
+        </message>
+        <message>
+            <location filename="../shell/widgets/NaviBar.cpp" line="52" />
+            <source>Share</source>
+            <translation>分享</translation>
+        </message>
+    </context>
+    <context>
+        <name>LanguageSettingDialog</name>
+        <message>
+            <source>Language:</source>
+            <translation>语言：</translation>
+        </message>
+    </context>
+    <context>
+        <name>RecordSettingDialog</name>
+        <message>
+            <source>Start SD Card Recording</source>
+            <translation>开始SD卡录像</translation>
+        </message>
+        <message>
+            <source>Stop SD Card Recording</source>
+            <translation>停止SD卡录像</translation>
+        </message>
+        <message>
+            <source>Enable Recording Audio</source>
+            <translation>录像时录音</translation>
+        </message>
+        <message>
+            <source>disable Recording Audio</source>
+            <translation>录像时不录音</translation>
+        </message>
+        <message>
+            <source>FTP Recording Setting</source>
+            <translation>FTP录像设置</translation>
+        </message>
+        <message>
+            <source>Enable Ftp Record</source>
+            <translation>启用FTP录像</translation>
+        </message>
+        <message>
+            <source>IP Address:</source>
+            <translation>IP地址：</translation>
+        </message>
+        <message>
+            <source>Account:</source>
+            <translation>帐号：</translation>
+        </message>
+        <message>
+            <source>Password:</source>
+            <translation>密码：</translation>
+        </message>
+        <message>
+            <source>Save Path:</source>
+            <translation>保存路径：</translation>
+        </message>
+        <message>
+            <source>To Set FTP Profile Correctly,Please Stop SD Card Record First!</source>
+            <translation>为正确设置FTP，请先停止SD卡录像！</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <source>Recording Storage Error</source>
+            <translation>录像存储错误</translation>
+        </message>
+        <message>
+            <source>Do you want to format storage device?
 It will clean stored recording media and then reboot camera!</source>
-        <translation>要格式化存储设备吗？
+            <translation>要格式化存储设备吗？
 这将清除已存储的录像并重启摄像机！</translation>
-    </message>
-    <message>
-        <source>Note</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>Please stop SD Card recording first! </source>
-        <translation>请先停止SD卡录像！</translation>
-    </message>
-    <message>
-        <source>Your ftp is success!</source>
-        <translation>FTP设置成功！</translation>
-    </message>
-    <message>
-        <source>Your ftp is failed!</source>
-        <translation>FTP设置失败！</translation>
-    </message>
-</context>
-<context>
-    <name>SettingDialog</name>
-    <message>
-        <source>Account Setting              ＞</source>
-        <translation>帐号设置                     ＞</translation>
-    </message>
-    <message>
-        <source>Recording Setting            &gt;</source>
-        <translation>录像设置                     &gt;</translation>
-    </message>
-    <message>
-        <source>Update Setting                &gt;</source>
-        <translation>升级设置                     &gt;</translation>
-    </message>
-    <message>
-        <source>Wireless Setting               &gt;</source>
-        <translation>无线设置                     &gt;</translation>
-    </message>
-    <message>
-        <source>Capture Setting               &gt;</source>
-        <translation>抓拍设置                     &gt;</translation>
-    </message>
-    <message>
-        <source>Language Setting            &gt;</source>
-        <translation>语言设置                     &gt;</translation>
-    </message>
-    <message>
-        <source>System Tools                    &gt;</source>
-        <translation>系统工具                     &gt;</translation>
-    </message>
-    <message>
-        <source>Back</source>
-        <translation>返回</translation>
-    </message>
-    <message>
-        <source>Setting</source>
-        <translation>设置</translation>
-    </message>
-    <message>
-        <source>Note</source>
-        <translation>提示</translation>
-    </message>
-    <message>
-        <source>Your device doesn&apos;t have storage</source>
-        <translation>您的设备没有存储卡</translation>
-    </message>
-    <message>
-        <source>Update Setting</source>
-        <translation>升级设置</translation>
-    </message>
-    <message>
-        <source>Camera is not ready for update setting.</source>
-        <translation>摄像机尚未就绪，无法进行升级设置。</translation>
-    </message>
-</context>
-<context>
-    <name>SettingPage</name>
-    <message>
-        <source>Account Setting</source>
-        <translation>帐号设置</translation>
-    </message>
-    <message>
-        <source>Capture Setting</source>
-        <translation>抓拍设置</translation>
-    </message>
-    <message>
-        <source>Language Setting</source>
-        <translation>语言设置</translation>
-    </message>
-    <message>
-        <source>Recording Setting</source>
-        <translation>录像设置</translation>
-    </message>
-    <message>
-        <source>Back</source>
-        <translation>返回</translation>
-    </message>
-    <message>
-        <source>System Tools</source>
-        <translation>系统工具</translation>
-    </message>
-    <message>
-        <source>Update Setting</source>
-        <translation>升级设置</translation>
-    </message>
-    <message>
-        <source>Wireless Setting</source>
-        <translation>无线设置</translation>
-    </message>
-</context>
-<context>
-    <name>SysToolsDialog</name>
-    <message>
-        <source>Reboot Camera</source>
-        <translation>重启摄像机</translation>
-    </message>
-    <message>
-        <source>Video Standard</source>
-        <translation>视频制式</translation>
-    </message>
-    <message>
-        <source>50 Hz</source>
-        <translation>50 赫兹</translation>
-    </message>
-    <message>
-        <source>60 Hz</source>
-        <translation>60 赫兹</translation>
-    </message>
-    <message>
-        <source>Flip/Mirror Control</source>
-        <translation>翻转/镜像控制</translation>
-    </message>
-    <message>
-        <source>Flip Video</source>
-        <translation>上下翻转</translation>
-    </message>
-    <message>
-        <source>Mirror Video</source>
-        <translation>左右镜像</translation>
-    </message>
-    <message>
-        <source>OSD (Water Print)</source>
-        <translation>OSD（水印）</translation>
-    </message>
-    <message>
-        <source>Private Mode</source>
-        <translation>隐私模式</translation>
-    </message>
-    <message>
-        <source>On</source>
-        <translation>开</translation>
-    </message>
-    <message>
-        <source>Off</source>
-        <translation>关</translation>
-    </message>
-    <message>
-        <source>Set Camera Time</source>
-        <translation>设置摄像机时间</translation>
-    </message>
-    <message>
-        <source>Do you really want to reboot the remote camera?</source>
-        <translation>确定要重启远程摄像机吗？</translation>
-    </message>
-</context>
-<context>
-    <name>WirelessSettingDialog</name>
-    <message>
-        <source>Wireless AP:</source>
-        <translation>无线接入点：</translation>
-    </message>
-    <message>
-        <source>Password:</source>
-        <translation>密码：</translation>
-    </message>
-    <message>
-        <source>Show Password</source>
-        <translation>显示密码</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>Status: Getting AP list from camera ...</source>
-        <translation>状态：正在从摄像机获取接入点列表……</translation>
-    </message>
-    <message>
-        <source>Status: Got AP list from camera.</source>
-        <translation>状态：已获取摄像机的接入点列表。</translation>
-    </message>
-    <message>
-        <source>connected</source>
-        <translation>已连接</translation>
-    </message>
-    <message>
-        <source>Status: Connecting to </source>
-        <translation>状态：正在连接 </translation>
-    </message>
-    <message>
-        <source>Status:  Connecting to </source>
-        <translation>状态：正在连接 </translation>
-    </message>
-    <message>
-        <source>Status:  Requesting </source>
-        <translation>状态：正在向 </translation>
-    </message>
-    <message>
-        <source> for IP address ......</source>
-        <translation> 申请IP地址……</translation>
-    </message>
-    <message>
-        <source>Status:  Recovery </source>
-        <translation>状态：已恢复 </translation>
-    </message>
-    <message>
-        <source> successfully!</source>
-        <translation> ，成功！</translation>
-    </message>
-    <message>
-        <source>Status:  Set </source>
-        <translation>状态：已设置 </translation>
-    </message>
-    <message>
-        <source>Wireless Setting</source>
-        <translation>无线设置</translation>
-    </message>
-    <message>
-        <source>Success!
+        </message>
+        <message>
+            <source>Note</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Please stop SD Card recording first! </source>
+            <translation>请先停止SD卡录像！</translation>
+        </message>
+        <message>
+            <source>Your ftp is success!</source>
+            <translation>FTP设置成功！</translation>
+        </message>
+        <message>
+            <source>Your ftp is failed!</source>
+            <translation>FTP设置失败！</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingDialog</name>
+        <message>
+            <source>Account Setting              ＞</source>
+            <translation>帐号设置                     ＞</translation>
+        </message>
+        <message>
+            <source>Recording Setting            &gt;</source>
+            <translation>录像设置                     &gt;</translation>
+        </message>
+        <message>
+            <source>Update Setting                &gt;</source>
+            <translation>升级设置                     &gt;</translation>
+        </message>
+        <message>
+            <source>Wireless Setting               &gt;</source>
+            <translation>无线设置                     &gt;</translation>
+        </message>
+        <message>
+            <source>Capture Setting               &gt;</source>
+            <translation>抓拍设置                     &gt;</translation>
+        </message>
+        <message>
+            <source>Language Setting            &gt;</source>
+            <translation>语言设置                     &gt;</translation>
+        </message>
+        <message>
+            <source>System Tools                    &gt;</source>
+            <translation>系统工具                     &gt;</translation>
+        </message>
+        <message>
+            <source>Back</source>
+            <translation>返回</translation>
+        </message>
+        <message>
+            <source>Setting</source>
+            <translation>设置</translation>
+        </message>
+        <message>
+            <source>Note</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Your device doesn't have storage</source>
+            <translation>您的设备没有存储卡</translation>
+        </message>
+        <message>
+            <source>Update Setting</source>
+            <translation>升级设置</translation>
+        </message>
+        <message>
+            <source>Camera is not ready for update setting.</source>
+            <translation>摄像机尚未就绪，无法进行升级设置。</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingPage</name>
+        <message>
+            <source>Account Setting</source>
+            <translation>帐号设置</translation>
+        </message>
+        <message>
+            <source>Capture Setting</source>
+            <translation>抓拍设置</translation>
+        </message>
+        <message>
+            <source>Language Setting</source>
+            <translation>语言设置</translation>
+        </message>
+        <message>
+            <source>Recording Setting</source>
+            <translation>录像设置</translation>
+        </message>
+        <message>
+            <source>Back</source>
+            <translation>返回</translation>
+        </message>
+        <message>
+            <source>System Tools</source>
+            <translation>系统工具</translation>
+        </message>
+        <message>
+            <source>Update Setting</source>
+            <translation>升级设置</translation>
+        </message>
+        <message>
+            <source>Wireless Setting</source>
+            <translation>无线设置</translation>
+        </message>
+    </context>
+    <context>
+        <name>SysToolsDialog</name>
+        <message>
+            <source>Reboot Camera</source>
+            <translation>重启摄像机</translation>
+        </message>
+        <message>
+            <source>Video Standard</source>
+            <translation>视频制式</translation>
+        </message>
+        <message>
+            <source>50 Hz</source>
+            <translation>50 赫兹</translation>
+        </message>
+        <message>
+            <source>60 Hz</source>
+            <translation>60 赫兹</translation>
+        </message>
+        <message>
+            <source>Flip/Mirror Control</source>
+            <translation>翻转/镜像控制</translation>
+        </message>
+        <message>
+            <source>Flip Video</source>
+            <translation>上下翻转</translation>
+        </message>
+        <message>
+            <source>Mirror Video</source>
+            <translation>左右镜像</translation>
+        </message>
+        <message>
+            <source>OSD (Water Print)</source>
+            <translation>OSD（水印）</translation>
+        </message>
+        <message>
+            <source>Private Mode</source>
+            <translation>隐私模式</translation>
+        </message>
+        <message>
+            <source>On</source>
+            <translation>开</translation>
+        </message>
+        <message>
+            <source>Off</source>
+            <translation>关</translation>
+        </message>
+        <message>
+            <source>Set Camera Time</source>
+            <translation>设置摄像机时间</translation>
+        </message>
+        <message>
+            <source>Do you really want to reboot the remote camera?</source>
+            <translation>确定要重启远程摄像机吗？</translation>
+        </message>
+    </context>
+    <context>
+        <name>WirelessSettingDialog</name>
+        <message>
+            <source>Wireless AP:</source>
+            <translation>无线接入点：</translation>
+        </message>
+        <message>
+            <source>Password:</source>
+            <translation>密码：</translation>
+        </message>
+        <message>
+            <source>Show Password</source>
+            <translation>显示密码</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <source>Status: Getting AP list from camera ...</source>
+            <translation>状态：正在从摄像机获取接入点列表……</translation>
+        </message>
+        <message>
+            <source>Status: Got AP list from camera.</source>
+            <translation>状态：已获取摄像机的接入点列表。</translation>
+        </message>
+        <message>
+            <source>connected</source>
+            <translation>已连接</translation>
+        </message>
+        <message>
+            <source>Status: Connecting to </source>
+            <translation>状态：正在连接 </translation>
+        </message>
+        <message>
+            <source>Status:  Connecting to </source>
+            <translation>状态：正在连接 </translation>
+        </message>
+        <message>
+            <source>Status:  Requesting </source>
+            <translation>状态：正在向 </translation>
+        </message>
+        <message>
+            <source> for IP address ......</source>
+            <translation> 申请IP地址……</translation>
+        </message>
+        <message>
+            <source>Status:  Recovery </source>
+            <translation>状态：已恢复 </translation>
+        </message>
+        <message>
+            <source> successfully!</source>
+            <translation> ，成功！</translation>
+        </message>
+        <message>
+            <source>Status:  Set </source>
+            <translation>状态：已设置 </translation>
+        </message>
+        <message>
+            <source>Wireless Setting</source>
+            <translation>无线设置</translation>
+        </message>
+        <message>
+            <source>Success!
  Recovery succeed!</source>
-        <translation>成功！
+            <translation>成功！
  已恢复原网络！</translation>
-    </message>
-    <message>
-        <source>Success!
+        </message>
+        <message>
+            <source>Success!
  Your current set is OK!</source>
-        <translation>成功！
+            <translation>成功！
  当前设置已生效！</translation>
-    </message>
-</context>
-<context>
-    <name>accountSettingDialog</name>
-    <message>
-        <source>In order to prevent unauthorized use of your product, please replace the original password and take good care of your new password.</source>
-        <translation>为防止他人未经授权使用您的产品，请更换初始密码并妥善保管新密码。</translation>
-    </message>
-    <message>
-        <source>Old Password:</source>
-        <translation>旧密码：</translation>
-    </message>
-    <message>
-        <source>New Password:</source>
-        <translation>新密码：</translation>
-    </message>
-    <message>
-        <source>Confirm Password:</source>
-        <translation>确认密码：</translation>
-    </message>
-    <message>
-        <source>Bind Camera:</source>
-        <translation>绑定摄像机：</translation>
-    </message>
-    <message>
-        <source>Unbind Camera</source>
-        <translation>解除绑定</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>Setup password</source>
-        <translation>设置密码</translation>
-    </message>
-    <message>
-        <source>Sorry, Please input the old password to identify.</source>
-        <translation>抱歉，请输入旧密码以验证身份。</translation>
-    </message>
-    <message>
-        <source>Sorry, the password do not match.Please confirm the new password!</source>
-        <translation>抱歉，两次输入的密码不一致，请确认新密码！</translation>
-    </message>
-    <message>
-        <source>Your password is changed.
+        </message>
+    </context>
+    <context>
+        <name>accountSettingDialog</name>
+        <message>
+            <source>In order to prevent unauthorized use of your product, please replace the original password and take good care of your new password.</source>
+            <translation>为防止他人未经授权使用您的产品，请更换初始密码并妥善保管新密码。</translation>
+        </message>
+        <message>
+            <source>Old Password:</source>
+            <translation>旧密码：</translation>
+        </message>
+        <message>
+            <source>New Password:</source>
+            <translation>新密码：</translation>
+        </message>
+        <message>
+            <source>Confirm Password:</source>
+            <translation>确认密码：</translation>
+        </message>
+        <message>
+            <source>Bind Camera:</source>
+            <translation>绑定摄像机：</translation>
+        </message>
+        <message>
+            <source>Unbind Camera</source>
+            <translation>解除绑定</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <source>Setup password</source>
+            <translation>设置密码</translation>
+        </message>
+        <message>
+            <source>Sorry, Please input the old password to identify.</source>
+            <translation>抱歉，请输入旧密码以验证身份。</translation>
+        </message>
+        <message>
+            <source>Sorry, the password do not match.Please confirm the new password!</source>
+            <translation>抱歉，两次输入的密码不一致，请确认新密码！</translation>
+        </message>
+        <message>
+            <source>Your password is changed.
  Please Exit and Login agian with your new password!</source>
-        <translation>密码已修改。
+            <translation>密码已修改。
  请退出并用新密码重新登录！</translation>
-    </message>
-    <message>
-        <source>Sorry, the password authenticate fail.</source>
-        <translation>抱歉，密码验证失败。</translation>
-    </message>
-    <message>
-        <source>Do you really want to delete the remote camera?</source>
-        <translation>确定要删除远程摄像机吗？</translation>
-    </message>
-</context>
-<context>
-    <name>capturesettingDlg</name>
-    <message>
-        <source>Streaming Download Setting</source>
-        <translation>录像保存设置</translation>
-    </message>
-    <message>
-        <source>SnapShot Setting</source>
-        <translation>抓拍保存设置</translation>
-    </message>
-    <message>
-        <source>Save Path:</source>
-        <translation>保存路径：</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>Open Directory</source>
-        <translation>打开目录</translation>
-    </message>
-</context>
-<context>
-    <name>updateSettingDialog</name>
-    <message>
-        <source>Camera</source>
-        <translation>摄像机</translation>
-    </message>
-    <message>
-        <source>New version %1 is available, click here to upgrade.</source>
-        <translation>有新版本 %1，点击此处升级。</translation>
-    </message>
-    <message>
-        <source>Camera is up to date.</source>
-        <translation>摄像机已是最新版本。</translation>
-    </message>
-    <message>
-        <source>Camera Updating</source>
-        <translation>摄像机升级</translation>
-    </message>
-    <message>
-        <source>Do you want to update the camera&apos;s program?</source>
-        <translation>要升级摄像机的程序吗？</translation>
-    </message>
-    <message>
-        <source>Current Version</source>
-        <translation>当前版本</translation>
-    </message>
-    <message>
-        <source>Available Version</source>
-        <translation>可用版本</translation>
-    </message>
-</context>
+        </message>
+        <message>
+            <source>Sorry, the password authenticate fail.</source>
+            <translation>抱歉，密码验证失败。</translation>
+        </message>
+        <message>
+            <source>Do you really want to delete the remote camera?</source>
+            <translation>确定要删除远程摄像机吗？</translation>
+        </message>
+    </context>
+    <context>
+        <name>capturesettingDlg</name>
+        <message>
+            <source>Streaming Download Setting</source>
+            <translation>录像保存设置</translation>
+        </message>
+        <message>
+            <source>SnapShot Setting</source>
+            <translation>抓拍保存设置</translation>
+        </message>
+        <message>
+            <source>Save Path:</source>
+            <translation>保存路径：</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <source>Open Directory</source>
+            <translation>打开目录</translation>
+        </message>
+    </context>
+    <context>
+        <name>updateSettingDialog</name>
+        <message>
+            <source>Camera</source>
+            <translation>摄像机</translation>
+        </message>
+        <message>
+            <source>New version %1 is available, click here to upgrade.</source>
+            <translation>有新版本 %1，点击此处升级。</translation>
+        </message>
+        <message>
+            <source>Camera is up to date.</source>
+            <translation>摄像机已是最新版本。</translation>
+        </message>
+        <message>
+            <source>Camera Updating</source>
+            <translation>摄像机升级</translation>
+        </message>
+        <message>
+            <source>Do you want to update the camera's program?</source>
+            <translation>要升级摄像机的程序吗？</translation>
+        </message>
+        <message>
+            <source>Current Version</source>
+            <translation>当前版本</translation>
+        </message>
+        <message>
+            <source>Available Version</source>
+            <translation>可用版本</translation>
+        </message>
+    </context>
+    <context>
+        <name>AlarmNotifier</name>
+        <message>
+            <location filename="../home/AlarmNotifier.cpp" line="107" />
+            <source>Alarm Record</source>
+            <translation>报警记录</translation>
+        </message>
+        <message>
+            <location filename="../home/AlarmNotifier.cpp" line="109" />
+            <source>Alarm from camera %1</source>
+            <translation>摄像机 %1 报警</translation>
+        </message>
+    </context>
+    <context>
+        <name>AlterDialog</name>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="48" />
+            <source>The picture cannot be encoded.</source>
+            <translation>无法编码图片。</translation>
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="118" />
+            <source>Dialog</source>
+            <translation>对话框</translation>
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="122" />
+            <source>Alarm Record</source>
+            <translation>报警记录</translation>
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="128" />
+            <location filename="../home/AlterDialog.cpp" line="169" />
+            <source>Back</source>
+            <translation>返回</translation>
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="171" />
+            <source>Download</source>
+            <translation>下载</translation>
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="325" />
+            <source>Save Image</source>
+            <translation>保存图片</translation>
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="327" />
+            <source>Please choose a picture to save first.</source>
+            <translation>请先选择要保存的图片。</translation>
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="334" />
+            <source>The folder cannot be made.</source>
+            <translation>无法创建文件夹。</translation>
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="339" />
+            <source>Can not save the image at:
+  %1
+%2</source>
+            <translation>无法保存图片到：
+  %1
+%2</translation>
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="344" />
+            <source>Image is saved at:
+  %1 </source>
+            <translation>图片已保存到：
+  %1 </translation>
+        </message>
+    </context>
+    <context>
+        <name>HomeDevices</name>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="20" />
+            <source>Door1</source>
+            <translation>门磁1</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="21" />
+            <source>Door2</source>
+            <translation>门磁2</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="22" />
+            <source>Door3</source>
+            <translation>门磁3</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="23" />
+            <source>PIR1</source>
+            <translation>红外1</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="24" />
+            <source>PIR2</source>
+            <translation>红外2</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="26" />
+            <source>Temperature：</source>
+            <translation>温度：</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="27" />
+            <source>Humidity：</source>
+            <translation>湿度：</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="28" />
+            <source>Power：</source>
+            <translation>功率：</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="29" />
+            <source>Light1</source>
+            <translation>灯1</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="30" />
+            <source>Light2</source>
+            <translation>灯2</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="31" />
+            <source>Light3</source>
+            <translation>灯3</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="32" />
+            <source>Light4</source>
+            <translation>灯4</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="33" />
+            <source>Light5</source>
+            <translation>灯5</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="34" />
+            <source>Light6</source>
+            <translation>灯6</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="35" />
+            <source>Curtain1</source>
+            <translation>窗帘1</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="36" />
+            <source>Curtain2</source>
+            <translation>窗帘2</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="37" />
+            <source>Gas Valve</source>
+            <translation>燃气阀</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="41" />
+            <source>Go Out</source>
+            <translation>外出</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="41" />
+            <source>At Home</source>
+            <translation>在家</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="42" />
+            <source>Sleep</source>
+            <translation>睡眠</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="42" />
+            <source>Custom</source>
+            <translation>自定义</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="43" />
+            <source>Default</source>
+            <translation>默认</translation>
+        </message>
+        <message>
+            <location filename="../home/HomeDevices.cpp" line="43" />
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+    </context>
+    <context>
+        <name>SceneDialog</name>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="21" />
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="21" />
+            <source>Custom</source>
+            <translation>自定义</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="22" />
+            <source>Sleep</source>
+            <translation>睡眠</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="22" />
+            <source>At Home</source>
+            <translation>在家</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="23" />
+            <source>Go Out</source>
+            <translation>外出</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="24" />
+            <source>Sunday</source>
+            <translation>星期日</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="24" />
+            <source>Monday</source>
+            <translation>星期一</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="25" />
+            <source>Tuesday</source>
+            <translation>星期二</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="25" />
+            <source>Wednesday</source>
+            <translation>星期三</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="26" />
+            <source>Thursday</source>
+            <translation>星期四</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="26" />
+            <source>Friday</source>
+            <translation>星期五</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="27" />
+            <source>Saturday</source>
+            <translation>星期六</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="78" />
+            <location filename="../home/SceneDialog.cpp" line="110" />
+            <source>Apply</source>
+            <translation>应用</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="84" />
+            <source>Scene</source>
+            <translation>情景</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="113" />
+            <source>Defense Time</source>
+            <translation>布防时间</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="115" />
+            <source>Back</source>
+            <translation>返回</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="221" />
+            <location filename="../home/SceneDialog.cpp" line="226" />
+            <source>Set Defense Time</source>
+            <translation>设置布防时间</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="222" />
+            <source>Failed to set defense time, 
+Start time must be less than the end time.</source>
+            <translation>设置布防时间失败，
+开始时间必须早于结束时间。</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="226" />
+            <source>Failed to set defense time, 
+please check if time collide?</source>
+            <translation>设置布防时间失败，
+请检查时间是否冲突？</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="247" />
+            <source>Select Days</source>
+            <translation>选择日期</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="250" />
+            <source>Select Weekends</source>
+            <translation>选择周末</translation>
+        </message>
+        <message>
+            <location filename="../home/SceneDialog.cpp" line="250" />
+            <source>Select Weekdays</source>
+            <translation>选择工作日</translation>
+        </message>
+    </context>
+    <context>
+        <name>SensorAdd</name>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="22" />
+            <source>Device</source>
+            <translation>设备</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="22" />
+            <source>Status</source>
+            <translation>状态</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="35" />
+            <source>Back</source>
+            <translation>返回</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="47" />
+            <source>not added</source>
+            <translation>未添加</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="48" />
+            <source>Delete</source>
+            <translation>删除</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="48" />
+            <source>Add</source>
+            <translation>添加</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="56" />
+            <source>Add Sensor</source>
+            <translation>添加传感器</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="57" />
+            <source>Please press "add/delete button" of the sensor you want to add three times.</source>
+            <translation>请按要添加的传感器的“添加/删除”按钮三次。</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="59" />
+            <source>Delete Sensor</source>
+            <translation>删除传感器</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorAdd.cpp" line="60" />
+            <source>Please press "add/delete button" of the sensor you want to delete three times.</source>
+            <translation>请按要删除的传感器的“添加/删除”按钮三次。</translation>
+        </message>
+    </context>
+    <context>
+        <name>SensorDialog</name>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="66" />
+            <source>Alarm Record</source>
+            <translation>报警记录</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="108" />
+            <source>Add/Delete</source>
+            <translation>添加/删除</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="110" />
+            <source>Scene Setting</source>
+            <translation>情景设置</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="112" />
+            <source>Back</source>
+            <translation>返回</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="211" />
+            <source>%1 Sensor</source>
+            <translation>%1 传感器</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="213" />
+            <source>%1 sensor device in process.</source>
+            <translation>%1 传感器设备处理中。</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="215" />
+            <source>%1 sensor device succeeded.</source>
+            <translation>%1 传感器设备成功。</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="224" />
+            <source>%1 sensor device failed.</source>
+            <translation>%1 传感器设备失败。</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="226" />
+            <source>Sensor device is already added.</source>
+            <translation>传感器设备已添加。</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="250" />
+            <source>name: %1    status: %2 </source>
+            <translation>名称：%1    状态：%2 </translation>
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="250" />
+            <source>on</source>
+            <translation>开</translation>
+        </message>
+        <message>
+            <location filename="../home/SensorDialog.cpp" line="250" />
+            <source>off</source>
+            <translation>关</translation>
+        </message>
+    </context>
 </TS>

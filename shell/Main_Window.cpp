@@ -72,6 +72,7 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     connect(m_client->jingleView(), &CJingleView::s_HelperFailed, this, &Main_Window::onHelperFailed);
     connect(m_client, &OxaClient::OnRecordSearchValidTimeResponse, this,
             &Main_Window::streamRecordSearchValidTimesResponseSlot);
+    connect(m_client, &OxaClient::OnZwaveResponse, this, &Main_Window::onHomeResponse);
 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -457,13 +458,13 @@ void Main_Window::on_item_clicked(const QString &text)
     } else if (name.startsWith(QLatin1String("Qos_"))) {
         setQuality(name);
     } else if (name == QLatin1String("chome")) {
-        notAvailableYet(tr("Home Automation"));
+        openHomeAutomation();
     } else if (name == QLatin1String("setting")) {
         openSettings();
     } else if (name == QLatin1String("share")) {
         notAvailableYet(tr("Microblog Share Setting"));
     } else if (name == QLatin1String("alarm")) {
-        notAvailableYet(tr("Alarm Records"));
+        openAlarmRecords();
     }
     // "close" returns from a dialog: none of them takes the view's place yet.
 }

@@ -18,7 +18,10 @@
 #include <functional>
 #include <optional>
 
+class AlarmNotifier;
+class AlterDialog;
 class LoginDialog;
+class SensorDialog;
 class MessageDialog;
 class MidStatusDialog;
 class NaviBar;
@@ -267,4 +270,29 @@ private:
     void setupUpgrade();
 
     class TolvexDownloadDialog *m_downloadDlg = nullptr;   // owned (child), hidden until an upgrade is offered
+
+    // --- Home automation and alarms (Main_WindowHome.cpp)
+public:
+    // The alarm record over the view, null when closed.
+    AlterDialog *alarmRecord() const;
+    AlarmNotifier *alarmNotifier() const { return m_alarmNotifier; }
+    // The home-automation view, made on the camera's first answer or when opened.
+    SensorDialog *sensorDialog() const { return m_sensorDlg; }
+
+public slots:
+    void openHomeAutomation();
+    void openAlarmRecords();
+    void on_alarm_happend();
+
+private slots:
+    // Every home-automation answer of the session; the camera's alarm among them.
+    void onHomeResponse(const QString &jid, const QString &type, const QString &parameter);
+    void openAlarmRecordOf(const QString &cameraJid);
+
+private:
+    SensorDialog *ensureSensorDialog();
+
+    SensorDialog *m_sensorDlg = nullptr;       // owned
+    QPointer<AlterDialog> m_alarmRecord;       // owned by this window while open
+    AlarmNotifier *m_alarmNotifier = nullptr;  // owned
 };

@@ -1,4 +1,5 @@
 #include "CamSim.h"
+#include "AlarmLog.h"
 #include "LibDialect.h"
 
 #include "ResponseDoc.h"
@@ -621,6 +622,13 @@ void CamSim::raiseAlarm()
         alarms.removeFirst();
     m_state->setList(QStringLiteral("alarms"), alarms);
     qInfo().noquote() << "camsim: alarm from" << device;
+    // The record and its pictures are on the picture server before the
+    // viewers hear of the alarm, so that they find them when they look.
+    QString error;
+    if (!m_options.pictureDir.isEmpty()
+        && !AlarmLog::record(m_options.pictureDir, QXmppUtils::jidToUser(m_options.jid), device,
+                             QDateTime::currentDateTimeUtc(), &error))
+        qWarning().noquote() << "camsim: alarm record not written:" << error;
     sendToPeers(k_zwave, pairDocument(device, QStringLiteral("on")));
     sendToPeers(k_zwave, pairDocument(QStringLiteral("alarm"), QStringLiteral("alarm_happened")));
 }

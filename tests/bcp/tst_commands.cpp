@@ -186,6 +186,14 @@ private slots:
                "                <device status=\"on\" name=\"Light1\"/>\n"
                "                <device status=\"off\" name=\"Gas Valve\"/>\n"
                "            </im_situation>\n        </situation>\n";
+        QTest::newRow("scene keeps a negative value")
+            << "scene" << "3#Temperature:-5-Light1:on-Power:-0.5"
+            << "        <action>set_scene_devices</action>\n        <situation>\n"
+               "            <im_situation id=\"3\">\n"
+               "                <device status=\"-5\" name=\"Temperature\"/>\n"
+               "                <device status=\"on\" name=\"Light1\"/>\n"
+               "                <device status=\"-0.5\" name=\"Power\"/>\n"
+               "            </im_situation>\n        </situation>\n";
         QTest::newRow("scene without hash") << "scene" << "Light1:on"
             << "        <action>set_scene_devices</action>\n        <situation/>\n";
     }

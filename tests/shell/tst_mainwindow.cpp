@@ -337,7 +337,11 @@ private slots:
         // helper's own path, is not the session's.
         QVERIFY(m_stack.restartProsody(500));
         QTRY_VERIFY_WITH_TIMEOUT(window()->statusText().startsWith(QLatin1String("Connection lost; reconnecting in")), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(window()->statusText(), QStringLiteral("Signed in as %1").arg(cameraJid()), k_waitMs);
+        // Back: the line tells the session's state no more (the camera's
+        // presence may speak next).
+        QTRY_VERIFY_WITH_TIMEOUT(window()->client()->connectionState() == ConnectionState::Online, k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->statusText().contains(QLatin1String("econnecting")), k_waitMs);
+        QVERIFY(!window()->statusText().isEmpty());
         QVERIFY(newPicture());
         QVERIFY(window()->cameraOnline());
     }

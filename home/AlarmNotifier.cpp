@@ -1,0 +1,138 @@
+#include "AlarmNotifier.h"
+
+#include "AlarmServer.h"
+#include "AppPaths.h"
+#include "ServiceConfig.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDir>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace {
+
+const QString k_interface = QString::fromLatin1(AlarmNotifier::k_service);
+// Shown until the person dismisses it: an alarm is not to be missed.
+constexpr int k_neverExpires = 0;
+
+QString cameraIdOf(const QString &jid)
+{
+    return jid.section(QLatin1Char('@'), 0, 0);
+}
+
+} // namespace
+
+AlarmNotifier::AlarmNotifier(QObject *parent) : QObject(parent)
+{
+    m_net = new QNetworkAccessManager(this);
+}
+
+void AlarmNotifier::notify(const QString &cameraJid)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        emit notified(0);
+        return;
+    }
+    if (!m_listening) {
+        // Only the notification service's signals count, not another sender's.
+        bus.connect(k_interface, QString::fromLatin1(k_path), k_interface, QStringLiteral("ActionInvoked"), this,
+                    SLOT(onActionInvoked(uint, QString)));
+        bus.connect(k_interface, QString::fromLatin1(k_path), k_interface, QStringLiteral("NotificationClosed"), this,
+                    SLOT(onNotificationClosed(uint, uint)));
+        m_listening = true;
+    }
+    const QString id = cameraIdOf(cameraJid);
+    if (!AlarmServer::isPlainName(id)) {
+        show(cameraJid, QString(), QString());
+        return;
+    }
+    QNetworkReply *reply = m_net->get(QNetworkRequest(AlarmServer::logUrl(ServiceConfig::pictureHost(), id)));
+    AlarmServer::limitSize(reply, AlarmServer::k_maxLogBytes);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, cameraJid] {
+        reply->deleteLater();
+        QStringList entries;
+        if (reply->error() == QNetworkReply::NoError)
+            entries = AlarmServer::entries(reply->read(AlarmServer::k_maxLogBytes));
+        // Stems sort as the alarms happened: the greatest entry is the newest.
+        entries.sort();
+        const QString newest = entries.isEmpty() ? QString() : entries.last();
+        if (AlarmServer::isPlainName(AlarmServer::stemOf(newest)))
+            fetchPicture(cameraJid, newest);
+        else
+            show(cameraJid, newest, QString());
+    });
+}
+
+void AlarmNotifier::fetchPicture(const QString &cameraJid, const QString &entry)
+{
+    const QString id = cameraIdOf(cameraJid);
+    const QString stem = AlarmServer::stemOf(entry);
+    QNetworkReply *reply = m_net->get(QNetworkRequest(AlarmServer::pictureUrl(ServiceConfig::pictureHost(), id, stem, 0)));
+    AlarmServer::limitSize(reply, AlarmServer::k_maxPictureBytes);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, cameraJid, entry, id, stem] {
+        reply->deleteLater();
+        QString path;
+        const QByteArray jpeg = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+        // Only a picture reaches the notification service, as a file of ours.
+        if (!jpeg.isEmpty() && !QImage::fromData(jpeg).isNull()) {
+            const QString dir = QStringLiteral("%1/alarm_image/%2").arg(AppPaths::dataRoot(), id);
+            const QString file = QStringLiteral("%1/%2_notice.jpg").arg(dir, stem);
+            QSaveFile out(file);
+            if (QDir().mkpath(dir) && out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+                && out.write(jpeg) == jpeg.size() && out.commit())
+                path = file;
+        }
+        show(cameraJid, entry, path);
+    });
+}
+
+void AlarmNotifier::show(const QString &cameraJid, const QString &entry, const QString &picturePath)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(k_interface, QString::fromLatin1(k_path), k_interface,
+                                                       QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("category"), QStringLiteral("device"));
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));   // critical
+    if (!picturePath.isEmpty())
+        hints.insert(QStringLiteral("image-path"), QUrl::fromLocalFile(picturePath).toString());
+    // The body may carry markup on some servers; the entry comes from the network.
+    const QString body = entry.section(QLatin1Char('/'), 1).toHtmlEscaped();
+    const QStringList actions{QStringLiteral("default"), tr("Alarm Record")};
+    call << QStringLiteral("Orvane") << uint(0) << QStringLiteral("camera-web")
+         << tr("Alarm from camera %1").arg(cameraIdOf(cameraJid)) << body << actions << hints << k_neverExpires;
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, cameraJid] {
+        watcher->deleteLater();
+        QDBusPendingReply<uint> reply = *watcher;
+        if (reply.isError()) {
+            // No notification service: the window's blinking item remains.
+            qDebug().noquote() << "alarm notification not shown:" << reply.error().message();
+            emit notified(0);
+            return;
+        }
+        m_lastId = reply.value();
+        m_shown.insert(m_lastId, cameraJid);
+        emit notified(m_lastId);
+    });
+}
+
+void AlarmNotifier::onActionInvoked(uint id, const QString &key)
+{
+    Q_UNUSED(key)   // "default" (the notification itself) and its one button both open the record
+    const auto it = m_shown.constFind(id);
+    if (it != m_shown.constEnd())
+        emit openRecord(it.value());
+}
+
+void AlarmNotifier::onNotificationClosed(uint id, uint reason)
+{
+    Q_UNUSED(reason)
+    m_shown.remove(id);
+}
