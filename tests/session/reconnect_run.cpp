@@ -50,7 +50,7 @@ int main(int argc, char **argv)
         }
         // Signed in again: the second OnConnected, up to 40 s. A session
         // back before the port probe noticed counts as 0 s.
-        QTest::qWaitFor([&] { return signedInAt != 0; }, 40000);
+        (void)QTest::qWaitFor([&] { return signedInAt != 0; }, 40000);
         if (signedInAt != 0)
             signedInAt = std::max(signedInAt, acceptingAt);
         if (signedInAt == 0) {

@@ -251,8 +251,7 @@ private slots:
         auto nextSecond = [&recorder]() -> double {
             recorder.readAll();
             QByteArray pcm;
-            QTest::qWaitFor([&] { pcm += recorder.readAll(); return pcm.size() >= 16000; }, 10000);
-            if (pcm.size() < 16000)
+            if (!QTest::qWaitFor([&] { pcm += recorder.readAll(); return pcm.size() >= 16000; }, 10000))
                 return -1;
             const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
             double sum = 0;
