@@ -10,6 +10,7 @@
 #include "CamSimProcess.h"
 #include "FreePorts.h"
 #include "LoginDialog.h"
+#include "LoginDriver.h"
 #include "Main_Window.h"
 #include "AlterDialog.h"
 #include "NaviBar.h"
@@ -124,17 +125,7 @@ private:
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(state).toJson()) > 0);
         }
         QVERIFY(m_cam->start(m_stack, m_user, k_password) && m_cam->waitOnline());
-        LoginDialog *dialog = window()->loginDialog();
-        QTRY_VERIFY(dialog->isVisible());
-        auto *account = dialog->findChild<QLineEdit *>(QStringLiteral("account_lineEdit"));
-        auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("password_lineEdit"));
-        auto *login = dialog->findChild<QPushButton *>(QStringLiteral("loginButton"));
-        QVERIFY(account && password && login);
-        account->clear();
-        QTest::keyClicks(account, m_user);
-        QTest::keyClicks(password, k_password);
-        QTRY_VERIFY(login->isEnabled());
-        QTest::mouseClick(login, Qt::LeftButton);
+        QVERIFY(signInThroughDialog(window()->loginDialog(), m_user, k_password, k_waitMs));
         QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
     }
 
@@ -214,9 +205,8 @@ private slots:
         qunsetenv("ORVANE_DEMO_ACCOUNT");
         m_streamPort = freePortPair();
         QVERIFY(m_streamPort > 0);
-        const quint16 statusPort = freeUdpPort();
-        QVERIFY(statusPort > 0);
-        qputenv("ORVANE_HELPER_STATUS_PORT", QByteArray::number(statusPort));
+        // The stream helpers report to this test's window.
+        QVERIFY(useOwnHelperStatusPort());
     }
 
     void init()

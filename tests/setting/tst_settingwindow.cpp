@@ -8,6 +8,7 @@
 #include "FreePorts.h"
 #include "LanguageSettingDialog.h"
 #include "LoginDialog.h"
+#include "LoginDriver.h"
 #include "Main_Window.h"
 #include "MessageDialog.h"
 #include "NaviBar.h"
@@ -93,9 +94,7 @@ private:
             if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(state).toJson()) < 0)
                 return false;
         }
-        return m_cam->start(m_stack, m_user, k_password,
-                            {QStringLiteral("--reboot-ms"), QStringLiteral("500"), QStringLiteral("--stream-port"),
-                             QString::number(m_streamPort)})
+        return m_cam->start(m_stack, m_user, k_password, {QStringLiteral("--reboot-ms"), QStringLiteral("500")})
             && m_cam->waitOnline();
     }
 
@@ -103,23 +102,7 @@ private:
     // true when the dialog went away (signed in).
     bool signIn(const QString &password, int waitMs = k_waitMs, bool save = false)
     {
-        LoginDialog *dialog = window()->loginDialog();
-        if (!QTest::qWaitFor([dialog] { return dialog->isVisible(); }, k_waitMs))
-            return false;
-        auto *account = dialog->findChild<QLineEdit *>(QStringLiteral("account_lineEdit"));
-        auto *pass = dialog->findChild<QLineEdit *>(QStringLiteral("password_lineEdit"));
-        auto *login = dialog->findChild<QPushButton *>(QStringLiteral("loginButton"));
-        account->clear();
-        pass->clear();
-        QTest::keyClicks(account, m_user);
-        QTest::keyClicks(pass, password);
-        auto *saveBox = dialog->findChild<QCheckBox *>(QStringLiteral("checkBox"));
-        if (saveBox->isChecked() != save)
-            QTest::mouseClick(saveBox, Qt::LeftButton, Qt::NoModifier, QPoint(4, saveBox->height() / 2));
-        if (!QTest::qWaitFor([login] { return login->isEnabled(); }, k_waitMs))
-            return false;
-        QTest::mouseClick(login, Qt::LeftButton);
-        return QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, waitMs);
+        return signInThroughDialog(window()->loginDialog(), m_user, password, waitMs, save ? 1 : 0);
     }
 
     // What the account store remembers as the password of the account.
@@ -215,6 +198,8 @@ private slots:
         qunsetenv("ORVANE_DEMO_ACCOUNT");
         m_streamPort = freePortPair();
         QVERIFY(m_streamPort > 0);
+        // The stream helpers report to this test's window.
+        QVERIFY(useOwnHelperStatusPort());
         m_oldDir = QDir::currentPath();
     }
 
@@ -563,8 +548,7 @@ private slots:
         m_user = QString::number(400000 + ++m_accounts);
         QVERIFY(m_stack.addUser(m_user, QStringLiteral("OldPass1")));
         m_cam = std::make_unique<CamSimProcess>();
-        QVERIFY(m_cam->start(m_stack, m_user, QStringLiteral("OldPass1"),
-                             {QStringLiteral("--stream-port"), QString::number(m_streamPort)}));
+        QVERIFY(m_cam->start(m_stack, m_user, QStringLiteral("OldPass1")));
         QVERIFY(m_cam->waitOnline());
         QVERIFY(signIn(QStringLiteral("OldPass1"), k_waitMs, saved));
         QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);

@@ -24,3 +24,14 @@ inline quint16 freeUdpPort()
     probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
     return probe.localPort();
 }
+
+// Points the stream helpers' status datagrams (ORVANE_HELPER_STATUS_PORT)
+// at a free port of this test instead of a running viewer's.
+inline bool useOwnHelperStatusPort()
+{
+    const quint16 port = freeUdpPort();
+    if (port == 0)
+        return false;
+    qputenv("ORVANE_HELPER_STATUS_PORT", QByteArray::number(port));
+    return true;
+}
