@@ -335,10 +335,11 @@ void tst_UpgradeService::cancelMidDownloadReturnsQuietly()
     auto *cancel = viewer.child<QPushButton>("btn_cancel");
     bool clicked = false;
     QObject::connect(progress, &QProgressBar::valueChanged, cancel, [&](int value) {
+        // Pressed while the bar shows a part: a queued press could come
+        // after the rest of the file (the transfer runs on its own thread).
         if (!clicked && value > 0 && value < progress->maximum()) {
             clicked = true;
-            QMetaObject::invokeMethod(cancel, [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); },
-                                      Qt::QueuedConnection);
+            QTest::mouseClick(cancel, Qt::LeftButton);
         }
     });
     viewer.press("btn_upgrade");
