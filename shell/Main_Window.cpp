@@ -130,6 +130,7 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
 
     setTitle(QT_TR_NOOP("Welcome"));
     retranslate();
+    initLan();
     QTimer::singleShot(0, this, &Main_Window::doLogin);
 }
 
@@ -534,6 +535,8 @@ void Main_Window::start_live_view()
     m_showImage->show();
     m_naviBar->show();
     m_naviBar->setPlaybackMode(false);
+    if (startLanView())
+        return;
 
     // The camera streaming to someone else means this view gets its
     // preview pictures only.

@@ -253,4 +253,25 @@ public slots:
 
 private:
     class SettingDialog *m_settingDlg = nullptr;   // owned (child), made on first use
+
+    // --- LAN discovery and the direct view (Main_WindowLan.cpp) --------
+public:
+    static constexpr int k_lanLivePort = 10547;
+    class UpnpControl *upnp() const { return m_upnp; }
+    // The current view's stream comes straight from the camera on the LAN.
+    bool viewOnLan() const { return m_lanView; }
+
+private slots:
+    void onLanConnected();
+    void onLanFailed(const QString &reason);
+
+private:
+    void initLan();
+    // Live view straight from the camera's LAN port when discovery knows
+    // the camera; false: the caller goes on with the cloud's route.
+    bool startLanView();
+
+    class UpnpControl *m_upnp = nullptr; // owned (child), one per window
+    bool m_lanView = false;
+    bool m_lanRefused = false; // the LAN port failed: this start goes through the cloud
 };

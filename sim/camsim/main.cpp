@@ -1,5 +1,6 @@
 // orvane-camsim: a simulated camera on the local service stack.
 #include "CamSim.h"
+#include "CamSimLan.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -98,6 +100,14 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Also answer the account tool library's device requests."));
     const QCommandLineOption printDefaults(QStringLiteral("print-defaults"),
                                            QStringLiteral("Print the default state as JSON and exit."));
+    const QCommandLineOption lan(QStringLiteral("lan"),
+                                 QStringLiteral("Also be on the local network at this address: a UPnP device, live "
+                                                "view on 10547, playback on 10548 (see doc/camsim.md)."),
+                                 QStringLiteral("address"));
+    const QCommandLineOption upnpName(QStringLiteral("upnp-name"),
+                                      QStringLiteral("The UPnP device's friendly name (default Zelmor)."),
+                                      QStringLiteral("name"), QStringLiteral("Zelmor"));
+    parser.addOptions({lan, upnpName});
     parser.addOptions({libDialect, server, port, jid, password, passwordFile, ca, state, log, alarmAfter, alarmEvery, rebootMs,
                        streamPort, pictureDir, pairingWindow, printDefaults});
     parser.process(app);
@@ -159,6 +169,20 @@ int main(int argc, char *argv[])
     if (!sim.start(&error)) {
         err << "orvane-camsim: " << error << "\n";
         return 2;
+    }
+    std::unique_ptr<CamSimLan> onLan;
+    if (parser.isSet(lan)) {
+        CamSimLan::Options o;
+        o.address = QHostAddress(parser.value(lan));
+        o.serial = options.jid.section(QLatin1Char('@'), 0, 0);
+        o.password = options.password;
+        o.friendlyName = parser.value(upnpName);
+        o.logPath = options.logPath;
+        onLan = std::make_unique<CamSimLan>(o, &sim);
+        if (!onLan->start(&error)) {
+            err << "orvane-camsim: on the LAN: " << error << "\n";
+            return 2;
+        }
     }
     // "kill -USR1 <pid>" raises an alarm now.
     std::signal(SIGUSR1, [](int) { g_alarmRequested = 1; });

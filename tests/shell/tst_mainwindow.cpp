@@ -8,6 +8,7 @@
 #include "CamSimProcess.h"
 #include "FreePorts.h"
 #include "LoginDialog.h"
+#include "LoginSteps.h"
 #include "Main_Window.h"
 #include "MessageDialog.h"
 #include "MidStatusDialog.h"
@@ -96,21 +97,7 @@ private:
     }
 
     // Types the camera's name and password and presses Login.
-    void signIn()
-    {
-        LoginDialog *dialog = window()->loginDialog();
-        QTRY_VERIFY(dialog->isVisible());
-        auto *account = dialog->findChild<QLineEdit *>(QStringLiteral("account_lineEdit"));
-        auto *password = dialog->findChild<QLineEdit *>(QStringLiteral("password_lineEdit"));
-        auto *login = dialog->findChild<QPushButton *>(QStringLiteral("loginButton"));
-        QVERIFY(account && password && login);
-        account->clear();
-        QTest::keyClicks(account, m_user);
-        QTest::keyClicks(password, k_password);
-        QTRY_VERIFY(login->isEnabled());
-        QTest::mouseClick(login, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), k_waitMs);
-    }
+    void signIn() { typeLogin(window()->loginDialog(), m_user, k_password, k_waitMs); }
 
     void press(QGraphicsItem *item, Qt::MouseButton button = Qt::LeftButton)
     {

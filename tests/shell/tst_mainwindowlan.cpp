@@ -1,0 +1,104 @@
+// The main window with the camera on the local network: the simulated
+// camera announces itself over UPnP and serves its live port on the LAN
+// address, and the window views it directly, without the stream helper.
+// Runs in a private network namespace (tests/support/with-netns) with its
+// own Prosody, all on 127.0.0.1.
+#include "BackgroundFrame.h"
+#include "CamSimProcess.h"
+#include "CJingleView.h"
+#include "LoginSteps.h"
+#include "Main_Window.h"
+#include "OxaClient.h"
+#include "ServiceStack.h"
+#include "TitleBar.h"
+#include "UpnpControl.h"
+#include "vShowImage.h"
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString k_password = QStringLiteral("cam-pass-lan");
+constexpr int k_waitMs = 15000;
+
+} // namespace
+
+class TestMainWindowLan : public QObject
+{
+    Q_OBJECT
+
+private:
+    ServiceStack m_stack;
+    std::unique_ptr<CamSimProcess> m_cam;
+    std::unique_ptr<BackgroundFrame> m_frame;
+    QTemporaryDir m_data;
+    QString m_user;
+
+    Main_Window *window() const { return m_frame->mainWindow(); }
+
+    QStringList actions(const QString &commandClass = QString()) const
+    {
+        QStringList out;
+        for (const QJsonObject &c : m_cam->commands()) {
+            if (commandClass.isEmpty() || c.value(QStringLiteral("class")).toString() == commandClass)
+                out << CamSimProcess::describe(c);
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariable("ORVANE_IN_NETNS") != QLatin1String("1"))
+            QSKIP("needs the private network namespace of tests/support/with-netns");
+        QVERIFY2(QFile::exists(CamSimProcess::program()), "orvane-camsim is not built");
+        QVERIFY2(m_stack.start(), qPrintable(m_stack.errorString()));
+        m_stack.exportToEnvironment();
+        qunsetenv("ORVANE_DEMO_ACCOUNT");
+        qputenv("ORVANE_DATA_DIR", m_data.path().toUtf8());
+        qputenv("ORVANE_LAN_ADDRESS", "127.0.0.1");
+    }
+
+    void liveViewGoesStraightToTheCamera()
+    {
+        m_user = QStringLiteral("410001");
+        QVERIFY(m_stack.addUser(m_user, k_password));
+        m_cam = std::make_unique<CamSimProcess>();
+        QVERIFY(m_cam->start(m_stack, m_user, k_password, {QStringLiteral("--lan"), QStringLiteral("127.0.0.1")}));
+        QVERIFY(m_cam->waitOnline());
+        m_frame = std::make_unique<BackgroundFrame>();
+        m_frame->show();
+        window()->setAudioEnabled(false);
+        // The camera is found before the sign-in completes.
+        QTRY_COMPARE_WITH_TIMEOUT(window()->upnp()->serials(), QStringList{m_user}, k_waitMs);
+        typeLogin(window()->loginDialog(), m_user, k_password, k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
+        QVERIFY(window()->viewOnLan());
+        QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));
+        // No helper, no stream asked of the cloud; the LAN quality was set.
+        QVERIFY(!window()->client()->jingleView()->isRunning());
+        const QStringList asked = actions();
+        QVERIFY2(!asked.contains(QStringLiteral("stream_start")), qPrintable(asked.join(QLatin1Char(','))));
+        QVERIFY(asked.contains(QStringLiteral("stream_video_fps")));
+        // Looking the camera up asked it nothing over UPnP: no GetPassword.
+        QCOMPARE(actions(QStringLiteral("upnp")), QStringList());
+        // The picture keeps coming.
+        const QImage first = window()->showImage()->picture();
+        QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->picture() != first, k_waitMs);
+        QVERIFY(!window()->client()->jingleView()->isRunning());
+    }
+
+    void cleanupTestCase()
+    {
+        m_frame.reset();
+        m_cam.reset();
+    }
+};
+
+QTEST_MAIN(TestMainWindowLan)
+#include "tst_mainwindowlan.moc"
