@@ -14,6 +14,7 @@
 void Main_Window::initLan()
 {
     m_upnp = new UpnpControl(QHostAddress(ServiceConfig::lanAddress()), this);
+    m_loginDialog->setUpnp(m_upnp);
 }
 
 bool Main_Window::startLanView()

@@ -7,6 +7,7 @@
 #include "CamSimProcess.h"
 #include "CJingleView.h"
 #include "LoginSteps.h"
+#include "ReSetPasswdDialog.h"
 #include "Main_Window.h"
 #include "OxaClient.h"
 #include "ServiceStack.h"
@@ -14,7 +15,11 @@
 #include "UpnpControl.h"
 #include "vShowImage.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,6 +55,20 @@ private:
         return out;
     }
 
+    // A camera on the LAN and a window that has found it.
+    void startCameraAndWindow(const QString &user)
+    {
+        m_user = user;
+        QVERIFY(m_stack.addUser(m_user, k_password));
+        m_cam = std::make_unique<CamSimProcess>();
+        QVERIFY(m_cam->start(m_stack, m_user, k_password, {QStringLiteral("--lan"), QStringLiteral("127.0.0.1")}));
+        QVERIFY(m_cam->waitOnline());
+        m_frame = std::make_unique<BackgroundFrame>();
+        m_frame->show();
+        window()->setAudioEnabled(false);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->upnp()->serials(), QStringList{m_user}, k_waitMs);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -63,18 +82,44 @@ private slots:
         qputenv("ORVANE_LAN_ADDRESS", "127.0.0.1");
     }
 
+    void cleanup()
+    {
+        m_frame.reset();
+        m_cam.reset();
+    }
+
+    void forgetPasswordShowsTheFetchedPassword()
+    {
+        startCameraAndWindow(QStringLiteral("410002"));
+        LoginDialog *dialog = window()->loginDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        auto *reset = dialog->findChild<QPushButton *>(QStringLiteral("reset_password"));
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("account_lineEdit")), m_user);
+        QTest::mouseClick(reset, Qt::LeftButton);
+        QTRY_VERIFY(dialog->resetDialog() && dialog->resetDialog()->isVisible());
+        ReSetPasswdDialog *shown = dialog->resetDialog();
+        auto *password = shown->findChild<QLabel *>(QStringLiteral("passwd_label"));
+        QVERIFY(password->text().isEmpty());
+        // Nothing was asked of the camera before the button.
+        QCOMPARE(actions(QStringLiteral("upnp")), QStringList());
+        QTest::mouseClick(shown->findChild<QPushButton *>(QStringLiteral("btn_get")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(password->text(), k_password, k_waitMs);
+        QCOMPARE(actions(QStringLiteral("upnp")), QStringList{"GetPassword"});
+        // The password is in the dialog only, not in the camera's log.
+        for (const QJsonObject &c : m_cam->commands())
+            QVERIFY(!QJsonDocument(c).toJson().contains(k_password.toUtf8()));
+        auto *apply = shown->findChild<QPushButton *>(QStringLiteral("btn_apply"));
+        QVERIFY(!apply->isEnabled());
+        QTest::keyClicks(shown->findChild<QLineEdit *>(QStringLiteral("newpasswd")), QStringLiteral("n"));
+        QVERIFY(apply->isEnabled());
+        QTest::mouseClick(shown->findChild<QPushButton *>(QStringLiteral("btn_close")), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->resetDialog());
+        QVERIFY(dialog->isVisible());
+    }
+
     void liveViewGoesStraightToTheCamera()
     {
-        m_user = QStringLiteral("410001");
-        QVERIFY(m_stack.addUser(m_user, k_password));
-        m_cam = std::make_unique<CamSimProcess>();
-        QVERIFY(m_cam->start(m_stack, m_user, k_password, {QStringLiteral("--lan"), QStringLiteral("127.0.0.1")}));
-        QVERIFY(m_cam->waitOnline());
-        m_frame = std::make_unique<BackgroundFrame>();
-        m_frame->show();
-        window()->setAudioEnabled(false);
-        // The camera is found before the sign-in completes.
-        QTRY_COMPARE_WITH_TIMEOUT(window()->upnp()->serials(), QStringList{m_user}, k_waitMs);
+        startCameraAndWindow(QStringLiteral("410001"));
         typeLogin(window()->loginDialog(), m_user, k_password, k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
@@ -93,11 +138,6 @@ private slots:
         QVERIFY(!window()->client()->jingleView()->isRunning());
     }
 
-    void cleanupTestCase()
-    {
-        m_frame.reset();
-        m_cam.reset();
-    }
 };
 
 QTEST_MAIN(TestMainWindowLan)
