@@ -423,7 +423,7 @@ void Main_Window::slot_presence_offline()
 {
     setTitle(QT_TR_NOOP("Setting"));
     setStatus(tr("The camera did not come online."));
-    notAvailableYet(tr("Wireless Setup"));
+    runWizard();
 }
 
 // --- Commands of the bars -----------------------------------------------

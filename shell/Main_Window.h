@@ -260,18 +260,25 @@ public:
     class UpnpControl *upnp() const { return m_upnp; }
     // The current view's stream comes straight from the camera on the LAN.
     bool viewOnLan() const { return m_lanView; }
+    // The wireless set-up wizard while it is open.
+    class WizardDialog *wizard() const { return m_wizard; }
 
 private slots:
     void onLanConnected();
     void onLanFailed(const QString &reason);
+    void onWizardPresence(const QString &bareJid, const QString &resource);
+    void onWizardFinished(int result);
 
 private:
     void initLan();
     // Live view straight from the camera's LAN port when discovery knows
     // the camera; false: the caller goes on with the cloud's route.
     bool startLanView();
+    // The camera did not come online: the wireless set-up by sound.
+    void runWizard();
 
     class UpnpControl *m_upnp = nullptr; // owned (child), one per window
     bool m_lanView = false;
     bool m_lanRefused = false; // the LAN port failed: this start goes through the cloud
+    class WizardDialog *m_wizard = nullptr; // owned (child) while open
 };

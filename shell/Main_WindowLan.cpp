@@ -1,5 +1,6 @@
 // The main window's LAN pieces: the discovery object, live view straight
-// from the camera's port 10547 when the camera is on the local network.
+// from the camera's port 10547 when the camera is on the local network, and
+// the wireless set-up wizard for a camera that did not come online.
 #include "Main_Window.h"
 
 #include "LoginDialog.h"
@@ -7,7 +8,10 @@
 #include "OxaPlayer.h"
 #include "ServiceConfig.h"
 #include "UpnpControl.h"
+#include "WizardDialog.h"
 #include "vShowImage.h"
+
+#include <QRegularExpression>
 
 #include <QDebug>
 
@@ -61,4 +65,43 @@ void Main_Window::onLanFailed(const QString &reason)
     m_lanRefused = true;
     start_live_view();
     m_lanRefused = false;
+}
+
+void Main_Window::runWizard()
+{
+    if (m_wizard)
+        return;
+    m_wizard = new WizardDialog(m_upnp, m_cameraJid.isEmpty() ? m_jid : m_cameraJid, this);
+    connect(m_wizard, &QDialog::finished, this, &Main_Window::onWizardFinished);
+    connect(m_client, &OxaClient::OnPresenceChanged, this, &Main_Window::onWizardPresence, Qt::UniqueConnection);
+    // Not exec(): the session must keep running to see the camera arrive.
+    m_wizard->open();
+}
+
+void Main_Window::onWizardPresence(const QString &bareJid, const QString &resource)
+{
+    if (!m_wizard || resource != QLatin1String("useragent"))
+        return;
+    const QString camera = m_cameraJid.isEmpty() ? m_jid : m_cameraJid;
+    if (bareJid.compare(camera, Qt::CaseInsensitive) != 0)
+        return;
+    if (m_client->presences(bareJid).value(resource).statusType == 1)
+        m_wizard->cameraOnline();
+}
+
+void Main_Window::onWizardFinished(int result)
+{
+    disconnect(m_client, &OxaClient::OnPresenceChanged, this, &Main_Window::onWizardPresence);
+    m_wizard->deleteLater();
+    m_wizard = nullptr;
+    static const QRegularExpression cameraPattern(QStringLiteral("^[0-9]{6}"));
+    if (result != QDialog::Accepted || !cameraPattern.match(m_jid).hasMatch())
+        return;
+    // The camera is on its network now: sign in afresh, as after a log-out.
+    setTitle(QT_TR_NOOP("Welcome"));
+    stop_view_playing();
+    m_loginTimer.stop();
+    m_viewTimer.stop();
+    m_client->logout();
+    doLogin();
 }

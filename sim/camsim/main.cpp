@@ -1,6 +1,10 @@
 // orvane-camsim: a simulated camera on the local service stack.
 #include "CamSim.h"
 #include "CamSimLan.h"
+#include "ToneListener.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -28,6 +32,19 @@ QString envOr(const char *name, const QString &fallback)
 {
     const QString value = qEnvironmentVariable(name);
     return value.isEmpty() ? fallback : value;
+}
+
+// Whether the state's sites know this network with this key (an open
+// network takes any).
+bool joinsSite(const CameraState &state, const QString &ssid, const QString &key)
+{
+    for (const QJsonValue &v : state.list(QStringLiteral("sites"))) {
+        const QJsonObject site = v.toObject();
+        if (site.value(QStringLiteral("ssid")).toString() != ssid)
+            continue;
+        return !site.value(QStringLiteral("encryption")).toBool() || site.value(QStringLiteral("key")).toString() == key;
+    }
+    return false;
 }
 
 } // namespace
@@ -107,7 +124,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption upnpName(QStringLiteral("upnp-name"),
                                       QStringLiteral("The UPnP device's friendly name (default Zelmor)."),
                                       QStringLiteral("name"), QStringLiteral("Zelmor"));
-    parser.addOptions({lan, upnpName});
+    const QCommandLineOption listenTones(QStringLiteral("listen-tones"),
+                                         QStringLiteral("Start offline, listening to this PulseAudio source for the "
+                                                        "wireless set-up's tones; sign in once they name one of the "
+                                                        "state's sites with its key."),
+                                         QStringLiteral("source"));
+    parser.addOptions({lan, upnpName, listenTones});
     parser.addOptions({libDialect, server, port, jid, password, passwordFile, ca, state, log, alarmAfter, alarmEvery, rebootMs,
                        streamPort, pictureDir, pairingWindow, printDefaults});
     parser.process(app);
@@ -166,7 +188,28 @@ int main(int argc, char *argv[])
         return 2;
     }
     CamSim sim(options, &cameraState);
-    if (!sim.start(&error)) {
+    // Offline and listening: the camera signs in once it hears the
+    // wireless set-up's tones for one of its sites.
+    ToneListener ear;
+    if (parser.isSet(listenTones)) {
+        QObject::connect(&ear, &ToneListener::heard, &sim, [&](const QString &ssid, const QString &key) {
+            if (!joinsSite(cameraState, ssid, key)) {
+                qInfo().noquote() << "camsim: heard a network it cannot join:" << ssid;
+                return;
+            }
+            qInfo().noquote() << "camsim: joined" << ssid;
+            ear.stop();
+            QString startError;
+            if (!sim.start(&startError)) {
+                err << "orvane-camsim: " << startError << "\n";
+                QCoreApplication::exit(2);
+            }
+        });
+        if (!ear.start(parser.value(listenTones), &error)) {
+            err << "orvane-camsim: " << error << "\n";
+            return 2;
+        }
+    } else if (!sim.start(&error)) {
         err << "orvane-camsim: " << error << "\n";
         return 2;
     }
