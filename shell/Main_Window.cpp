@@ -817,6 +817,8 @@ void Main_Window::startPlaybackStream()
     m_player->setMode(QStringLiteral("play_back"));
     connect(m_player, &OxaPlayer::rp_time_break, this, &Main_Window::on_rp_time_break);
     m_showImage->setStatusText(tr("Connecting..."));
+    if (startLanPlayback())
+        return;
     m_streamRequested = true;
     m_playerConnected = false;
     m_client->RequestRemotePlaybackStream(m_cameraJid, m_rangeStart.toString(k_timeFormat),
@@ -845,6 +847,8 @@ void Main_Window::on_slider_pressed()
 void Main_Window::on_slider_released()
 {
     m_sliderHeld = false;
+    if (seekOnLan())
+        return;
     if (m_kind != KindPlayback || !m_streamRequested || !m_rangeStart.isValid())
         return;
     const int seconds = m_naviBar->slider()->value();

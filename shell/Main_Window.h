@@ -257,6 +257,7 @@ private:
     // --- LAN discovery and the direct view (Main_WindowLan.cpp) --------
 public:
     static constexpr int k_lanLivePort = 10547;
+    static constexpr int k_lanPlaybackPort = 10548;
     class UpnpControl *upnp() const { return m_upnp; }
     // The current view's stream comes straight from the camera on the LAN.
     bool viewOnLan() const { return m_lanView; }
@@ -274,6 +275,11 @@ private:
     // Live view straight from the camera's LAN port when discovery knows
     // the camera; false: the caller goes on with the cloud's route.
     bool startLanView();
+    // Playback of the recorded range from the camera's port 10548 on the
+    // LAN, into the player just made; seeks then go by UPnP.
+    bool startLanPlayback();
+    bool seekOnLan();
+    bool connectLan(int port);
     // The camera did not come online: the wireless set-up by sound.
     void runWizard();
 

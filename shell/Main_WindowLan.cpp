@@ -4,6 +4,7 @@
 #include "Main_Window.h"
 
 #include "LoginDialog.h"
+#include "NaviBar.h"
 #include "OxaClient.h"
 #include "OxaPlayer.h"
 #include "ServiceConfig.h"
@@ -12,6 +13,7 @@
 #include "vShowImage.h"
 
 #include <QRegularExpression>
+#include <QSlider>
 
 #include <QDebug>
 
@@ -27,14 +29,38 @@ bool Main_Window::startLanView()
     if (m_lanRefused || !m_upnp->lookUp(m_cameraJid))
         return false;
     newPlayer();
+    return connectLan(k_lanLivePort);
+}
+
+bool Main_Window::startLanPlayback()
+{
+    m_lanView = false;
+    if (m_lanRefused || !m_player || !m_upnp->lookUp(m_cameraJid))
+        return false;
+    return connectLan(k_lanPlaybackPort);
+}
+
+bool Main_Window::connectLan(int port)
+{
     connect(m_player, &OxaPlayer::lanConnected, this, &Main_Window::onLanConnected);
     connect(m_player, &OxaPlayer::lanFailed, this, &Main_Window::onLanFailed);
-    if (m_player->connectLan(m_upnp->lanAddress() + QLatin1Char(':') + QString::number(k_lanLivePort)) != 0) {
-        disposePlayer();
+    if (m_player->connectLan(m_upnp->lanAddress() + QLatin1Char(':') + QString::number(port)) != 0)
         return false;
-    }
     m_lanView = true;
     m_showImage->setStatusText(tr("Connecting..."));
+    return true;
+}
+
+bool Main_Window::seekOnLan()
+{
+    if (!m_lanView || m_kind != KindPlayback || !m_rangeStart.isValid())
+        return false;
+    const int seconds = m_naviBar->slider()->value();
+    showPlaybackPosition(seconds);
+    // The camera moves its stream; the pictures' time break moves the slider.
+    m_upnp->seek(m_rangeStart.addSecs(seconds).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")));
+    if (m_player)
+        m_player->resync();
     return true;
 }
 
@@ -44,13 +70,13 @@ void Main_Window::onLanConnected()
         return;
     // Another viewer's settings stay while it watches too.
     const DeviceRecord *record = m_client->bcp()->deviceRecord(m_cameraJid);
-    if (!(record && record->live)) {
+    if (m_kind == KindLive && !(record && record->live)) {
         m_resolution = 3;
         m_client->command(&BCP::sendVideoResolution, m_cameraJid, m_resolution);
         m_client->command(&BCP::sendVideoBitsrate, m_cameraJid, 2);
         m_client->command(&BCP::sendVideoFps, m_cameraJid, QStringLiteral("15"));
     }
-    setTitle(QT_TR_NOOP("Live View"));
+    setTitle(m_kind == KindLive ? QT_TR_NOOP("Live View") : QT_TR_NOOP("Remote Playback"));
     m_supervisor.startView(2);
     m_playerConnected = true;
     m_player->startDecoding();
@@ -63,7 +89,10 @@ void Main_Window::onLanFailed(const QString &reason)
     qWarning().noquote() << "LAN view of" << m_cameraJid << "failed:" << reason << "- using the cloud";
     m_lanView = false;
     m_lanRefused = true;
-    start_live_view();
+    if (m_kind == KindLive)
+        start_live_view();
+    else
+        startPlaybackStream();
     m_lanRefused = false;
 }
 

@@ -13,7 +13,10 @@
 #include "ServiceStack.h"
 #include "TitleBar.h"
 #include "UpnpControl.h"
+#include "NaviBar.h"
 #include "vShowImage.h"
+
+#include <QSlider>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -115,6 +118,39 @@ private slots:
         QTest::mouseClick(shown->findChild<QPushButton *>(QStringLiteral("btn_close")), Qt::LeftButton);
         QTRY_VERIFY(!dialog->resetDialog());
         QVERIFY(dialog->isVisible());
+    }
+
+    void playbackSeeksThroughUpnp()
+    {
+        startCameraAndWindow(QStringLiteral("410003"));
+        typeLogin(window()->loginDialog(), m_user, k_password, k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->viewOnLan() && !window()->showImage()->picture().isNull(), k_waitMs);
+        window()->on_item_clicked(QStringLiteral("playback::left"));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->viewKind() == Main_Window::KindPlayback && window()->viewOnLan()
+                                     && window()->playbackStart().isValid(),
+                                 k_waitMs);
+        const QImage before = window()->showImage()->picture();
+        QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->picture() != before, k_waitMs);
+        QVERIFY(!actions().contains(QStringLiteral("stream_start")));
+        QVERIFY(!window()->client()->jingleView()->isRunning());
+
+        // Drag the slider to an hour into the range and let go.
+        QSlider *slider = window()->naviBar()->slider();
+        const int target = 3600;
+        QVERIFY(slider->maximum() > target);
+        slider->setValue(target);
+        window()->on_slider_released();
+        const QString position = window()->playbackStart().addSecs(target).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+        QTRY_COMPARE_WITH_TIMEOUT(actions(QStringLiteral("upnp")), QStringList{"Seek"}, k_waitMs);
+        QJsonObject seek;
+        for (const QJsonObject &c : m_cam->commands())
+            if (c.value(QStringLiteral("action")).toString() == QLatin1String("Seek"))
+                seek = c;
+        QCOMPARE(seek.value(QStringLiteral("params")).toObject().value(QStringLiteral("Target")).toString(), position);
+        // The camera's pictures jump there, and the slider goes with them
+        // after it moved back to where the stream really was.
+        slider->setValue(0);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= target && slider->value() < target + 60, k_waitMs);
     }
 
     void liveViewGoesStraightToTheCamera()
