@@ -473,12 +473,14 @@ void Main_Window::setQuality(const QString &name)
         if (name != QLatin1String(row.name))
             continue;
         m_naviBar->setQuality(name);
+        const int previousResolution = m_resolution;
         m_resolution = row.resolution;
         m_supervisor.setLevel(row.bitrateLevel);
         if (m_cameraJid.isEmpty())
             return;
         m_client->command(&BCP::sendVideoResolution, m_cameraJid, row.resolution);
         m_client->command(&BCP::sendVideoBitsrate, m_cameraJid, row.bitrateLevel);
+        sendLanFrameRate(previousResolution);
         return;
     }
 }

@@ -280,6 +280,9 @@ private:
     bool startLanPlayback();
     bool seekOnLan();
     bool connectLan(int port);
+    // A quality change in a LAN live view of a camera no one else watches
+    // also sets the frame rate when the resolution changed.
+    void sendLanFrameRate(int previousResolution);
     // The camera did not come online: the wireless set-up by sound.
     void runWizard();
 

@@ -82,6 +82,16 @@ void Main_Window::onLanConnected()
     m_player->startDecoding();
 }
 
+void Main_Window::sendLanFrameRate(int previousResolution)
+{
+    if (!m_lanView || m_kind != KindLive || previousResolution == m_resolution)
+        return;
+    const DeviceRecord *record = m_client->bcp()->deviceRecord(m_cameraJid);
+    if (record && record->live)
+        return;
+    m_client->command(&BCP::sendVideoFps, m_cameraJid, m_resolution == 3 ? QStringLiteral("15") : QStringLiteral("25"));
+}
+
 void Main_Window::onLanFailed(const QString &reason)
 {
     if (!m_lanView)

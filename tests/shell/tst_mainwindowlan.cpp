@@ -58,6 +58,16 @@ private:
         return out;
     }
 
+    // One parameter of every command of this action, in order.
+    QStringList params(const char *action, const char *name) const
+    {
+        QStringList out;
+        for (const QJsonObject &c : m_cam->commands())
+            if (c.value(QStringLiteral("action")).toString() == QLatin1String(action))
+                out << c.value(QStringLiteral("params")).toObject().value(QLatin1String(name)).toString();
+        return out;
+    }
+
     // A camera on the LAN and a window that has found it.
     void startCameraAndWindow(const QString &user)
     {
@@ -172,6 +182,16 @@ private slots:
         const QImage first = window()->showImage()->picture();
         QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->picture() != first, k_waitMs);
         QVERIFY(!window()->client()->jingleView()->isRunning());
+
+        // Standard quality over the LAN: 2, 1 and 25 frames; again: no frame rate.
+        QCOMPARE(params("stream_video_fps", "fps"), QStringList{"15"});
+        window()->on_item_clicked(QStringLiteral("Qos_SD::left"));
+        QTRY_COMPARE_WITH_TIMEOUT(params("stream_video_fps", "fps"), (QStringList{"15", "25"}), k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(params("stream_video_resolution", "resolution"), (QStringList{"3", "2"}), k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(params("stream_video_bitsrate", "bitsrate").value(1), QStringLiteral("1"), k_waitMs);
+        window()->on_item_clicked(QStringLiteral("Qos_SD::left"));
+        QTRY_COMPARE_WITH_TIMEOUT(params("stream_video_resolution", "resolution").size(), 3, k_waitMs);
+        QCOMPARE(params("stream_video_fps", "fps"), (QStringList{"15", "25"}));
     }
 
 };
