@@ -292,8 +292,10 @@ struct UpnpControl::Impl
         const bool wasKept = it->kept;
         release(*it);
         devices.erase(it);
+        // The camera stays the current one by its UDN: a camera that says
+        // bye-bye and at once announces itself again (as GSSDP does at
+        // start) keeps answering the calls made before.
         if (udn == current) {
-            current.clear();
             q->m_lanAddress.clear();
             q->m_password.clear();
         }
@@ -304,7 +306,7 @@ struct UpnpControl::Impl
     const Device *currentDevice() const
     {
         auto it = devices.constFind(current);
-        return it == devices.constEnd() ? nullptr : &*it;
+        return it == devices.constEnd() || !it->kept ? nullptr : &*it;
     }
 
     static void onActionDone(GObject *source, GAsyncResult *result, gpointer data)

@@ -180,7 +180,9 @@ void TestUpnpControl::passwordOnlyOnRequest()
     QVERIFY(asked.calls.isEmpty());
     QVERIFY(control.password().isEmpty());
 
-    QVERIFY(control.requestPassword());
+    // (A camera's first words are a bye-bye and then its announcement: a
+    // call may find it gone for a moment.)
+    QVERIFY(QTest::qWaitFor([&] { return control.lookUp(QStringLiteral("100300@orvane.test")) && control.requestPassword(); }));
     QTRY_COMPARE(password.count(), 1);
     QCOMPARE(password.at(0).at(0).toString(), k_password);
     QCOMPARE(control.password(), k_password);
@@ -195,8 +197,10 @@ void TestUpnpControl::actionsAreInvokedAndReported()
     QSignalSpy finished(&control, &UpnpControl::actionFinished);
     QVERIFY(!control.resetWifi()); // nothing looked up yet
     QTRY_VERIFY_WITH_TIMEOUT(control.lookUp(QStringLiteral("100400@orvane.test")), 15000);
-    QVERIFY(control.seek(QStringLiteral("2026/01/01 08:30:00")));
-    QVERIFY(control.resetWifi());
+    // (QTRY_* evaluates again after success: a call is made once, by qWaitFor.)
+    QVERIFY(QTest::qWaitFor(
+        [&] { return control.lookUp(QStringLiteral("100400")) && control.seek(QStringLiteral("2026/01/01 08:30:00")); }));
+    QVERIFY(QTest::qWaitFor([&] { return control.lookUp(QStringLiteral("100400")) && control.resetWifi(); }));
     QTRY_COMPARE(finished.count(), 2);
     // The two calls run side by side.
     asked.calls.sort();
