@@ -1,5 +1,8 @@
 #include "LoginDialog.h"
 
+#include "ReSetPasswdDialog.h"
+#include "UpnpControl.h"
+
 #include "AppPaths.h"
 #include "MessageDialog.h"
 #include "OxaClient.h"
@@ -557,9 +560,17 @@ void LoginDialog::actionDelIDTriggered()
 
 void LoginDialog::on_reset_password_clicked()
 {
-    // Finding the camera needs LAN discovery, which the viewer does not
-    // have yet: no camera is ever found on the local network.
-    tell(tr("Reset Password"), tr("Cannot found this camera in local network area."));
+    const QString name = m_account->text().trimmed();
+    if (name.isEmpty() || !m_upnp || !m_upnp->lookUp(name)) {
+        tell(tr("Reset Password"), tr("Cannot found this camera in local network area."));
+        return;
+    }
+    // Window-modal over this dialog, without a nested event loop.
+    if (m_resetDialog)
+        m_resetDialog->close();
+    m_resetDialog = new ReSetPasswdDialog(m_upnp, name, this);
+    m_resetDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_resetDialog->open();
 }
 
 void LoginDialog::on_weiboLoginButton_clicked()

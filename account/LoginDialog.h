@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BcpTypes.h"
+#include "ReSetPasswdDialog.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -56,6 +57,10 @@ public:
     void fill_lists();
     // Fills the fields and presses the login button, as a person would.
     void loginAs(const QString &name, const QString &password);
+    // The window's LAN discovery, for "Forget password" (not owned).
+    void setUpnp(class UpnpControl *upnp) { m_upnp = upnp; }
+    // The password dialog "Forget password" opened, while it is open.
+    ReSetPasswdDialog *resetDialog() const { return m_resetDialog; }
 
 signals:
     void using_sina_account();
@@ -153,4 +158,6 @@ private:
     // A file of remembered accounts that could not be read, told once.
     QString m_damagedFile;
     bool m_damageTold = false;
+    class UpnpControl *m_upnp = nullptr;
+    QPointer<ReSetPasswdDialog> m_resetDialog;
 };

@@ -24,6 +24,7 @@ QString weiboApiHost() { return setting("ORVANE_WEIBO_API_HOST", "api.weibo.com"
 QString caFile() { return setting("ORVANE_CA_FILE", ""); }
 QString demoAccount() { return setting("ORVANE_DEMO_ACCOUNT", ""); }
 QString demoPassword() { return setting("ORVANE_DEMO_PASSWORD", ""); }
+QString lanAddress() { return setting("ORVANE_LAN_ADDRESS", ""); }
 
 QByteArray upgradeKey()
 {

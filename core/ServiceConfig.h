@@ -22,6 +22,8 @@
 //                           (never replacing them) for the XMPP stream and the query
 //   ORVANE_DEMO_ACCOUNT     with ORVANE_DEMO_PASSWORD: filled into the login
 //                           dialog at start, which then signs in (demo)
+//   ORVANE_LAN_ADDRESS      IPv4 address whose interface LAN discovery uses
+//                           (default: every interface)
 namespace ServiceConfig {
 
 QString queryUrl();
@@ -37,5 +39,6 @@ quint16 xmppPort();
 QString caFile();
 QString demoAccount();
 QString demoPassword();
+QString lanAddress();
 
 } // namespace ServiceConfig

@@ -207,6 +207,15 @@ void WirelessSettingDialog::wirelesssetting_set_response_slot(const QString &jid
     case 4: {
         m_setting = false;
         setBusy(false);
+        // Done, but on no network it named: that is no success to report.
+        if (m_reportedSsid.isEmpty()) {
+            setStatus(tr("Status:  The camera did not say which network it joined."));
+            m_msgDlg->setCommand(QStringLiteral("close"), this);
+            m_msgDlg->showMessage(tr("Wireless Setting"),
+                                  tr("The camera did not report a wireless network. Please check its network."),
+                                  false, true);
+            break;
+        }
         const bool recovered = m_reportedSsid != m_chosen;
         setStatus(recovered ? tr("Status:  Recovery ") + m_reportedSsid + tr(" successfully!")
                             : tr("Status:  Set ") + m_reportedSsid + tr(" successfully!"));

@@ -131,6 +131,7 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
 
     setTitle(QT_TR_NOOP("Welcome"));
     retranslate();
+    initLan();
     QTimer::singleShot(0, this, &Main_Window::doLogin);
 }
 
@@ -425,7 +426,7 @@ void Main_Window::slot_presence_offline()
 {
     setTitle(QT_TR_NOOP("Setting"));
     setStatus(tr("The camera did not come online."));
-    notAvailableYet(tr("Wireless Setup"));
+    runWizard();
 }
 
 // --- Commands of the bars -----------------------------------------------
@@ -475,12 +476,14 @@ void Main_Window::setQuality(const QString &name)
         if (name != QLatin1String(row.name))
             continue;
         m_naviBar->setQuality(name);
+        const int previousResolution = m_resolution;
         m_resolution = row.resolution;
         m_supervisor.setLevel(row.bitrateLevel);
         if (m_cameraJid.isEmpty())
             return;
         m_client->command(&BCP::sendVideoResolution, m_cameraJid, row.resolution);
         m_client->command(&BCP::sendVideoBitsrate, m_cameraJid, row.bitrateLevel);
+        sendLanFrameRate(previousResolution);
         return;
     }
 }
@@ -538,6 +541,8 @@ void Main_Window::start_live_view()
     m_showImage->show();
     m_naviBar->show();
     m_naviBar->setPlaybackMode(false);
+    if (startLanView())
+        return;
 
     // The camera streaming to someone else means this view gets its
     // preview pictures only.
@@ -820,6 +825,8 @@ void Main_Window::startPlaybackStream()
     connect(m_player, &OxaPlayer::pictureShown, this, &Main_Window::onPlaybackPicture);
     m_playbackBase.reset();
     m_showImage->setStatusText(tr("Connecting..."));
+    if (startLanPlayback())
+        return;
     m_streamRequested = true;
     m_playerConnected = false;
     m_client->RequestRemotePlaybackStream(m_cameraJid, m_rangeStart.toString(k_timeFormat),
@@ -848,6 +855,8 @@ void Main_Window::on_slider_pressed()
 void Main_Window::on_slider_released()
 {
     m_sliderHeld = false;
+    if (seekOnLan())
+        return;
     if (m_kind != KindPlayback || !m_streamRequested || !m_rangeStart.isValid())
         return;
     const int seconds = m_naviBar->slider()->value();

@@ -295,4 +295,41 @@ private:
     SensorDialog *m_sensorDlg = nullptr;       // owned
     QPointer<AlterDialog> m_alarmRecord;       // owned by this window while open
     AlarmNotifier *m_alarmNotifier = nullptr;  // owned
+
+    // --- LAN discovery and the direct view (Main_WindowLan.cpp) --------
+public:
+    static constexpr int k_lanLivePort = 10547;
+    static constexpr int k_lanPlaybackPort = 10548;
+    class UpnpControl *upnp() const { return m_upnp; }
+    // The current view's stream comes straight from the camera on the LAN.
+    bool viewOnLan() const { return m_lanView; }
+    // The wireless set-up wizard while it is open.
+    class WizardDialog *wizard() const { return m_wizard; }
+
+private slots:
+    void onLanConnected();
+    void onLanFailed(const QString &reason);
+    void onWizardPresence(const QString &bareJid, const QString &resource);
+    void onWizardFinished(int result);
+
+private:
+    void initLan();
+    // Live view straight from the camera's LAN port when discovery knows
+    // the camera; false: the caller goes on with the cloud's route.
+    bool startLanView();
+    // Playback of the recorded range from the camera's port 10548 on the
+    // LAN, into the player just made; seeks then go by UPnP.
+    bool startLanPlayback();
+    bool seekOnLan();
+    bool connectLan(int port);
+    // A quality change in a LAN live view of a camera no one else watches
+    // also sets the frame rate when the resolution changed.
+    void sendLanFrameRate(int previousResolution);
+    // The camera did not come online: the wireless set-up by sound.
+    void runWizard();
+
+    class UpnpControl *m_upnp = nullptr; // owned (child), one per window
+    bool m_lanView = false;
+    bool m_lanRefused = false; // the LAN port failed: this start goes through the cloud
+    class WizardDialog *m_wizard = nullptr; // owned (child) while open
 };

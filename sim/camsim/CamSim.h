@@ -79,6 +79,8 @@ public:
     };
     // Reads a request document; false for anything that is not one.
     static bool parseRequest(const QString &body, Request *request);
+    // The test stream's settings; playback covers the state's recordings.
+    StreamCamOptions streamOptions(bool playback) const;
 
 private:
     using Handler = void (CamSim::*)(const Request &);
@@ -115,7 +117,6 @@ private:
     void statusChanged();
     void reboot(std::function<void()> whileDown = {});
     void startStream(bool playback);
-    StreamCamOptions streamOptions(bool playback) const;
     // The stream for the helpers of the account that asked (CamSimIce.cpp).
     void provideToHelpers(const Request &r, bool playback);
     void startHelperService();

@@ -1,5 +1,10 @@
 // orvane-camsim: a simulated camera on the local service stack.
 #include "CamSim.h"
+#include "CamSimLan.h"
+#include "ToneListener.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,6 +14,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -26,6 +32,19 @@ QString envOr(const char *name, const QString &fallback)
 {
     const QString value = qEnvironmentVariable(name);
     return value.isEmpty() ? fallback : value;
+}
+
+// Whether the state's sites know this network with this key (an open
+// network takes any).
+bool joinsSite(const CameraState &state, const QString &ssid, const QString &key)
+{
+    for (const QJsonValue &v : state.list(QStringLiteral("sites"))) {
+        const QJsonObject site = v.toObject();
+        if (site.value(QStringLiteral("ssid")).toString() != ssid)
+            continue;
+        return !site.value(QStringLiteral("encryption")).toBool() || site.value(QStringLiteral("key")).toString() == key;
+    }
+    return false;
 }
 
 } // namespace
@@ -98,6 +117,19 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Also answer the account tool library's device requests."));
     const QCommandLineOption printDefaults(QStringLiteral("print-defaults"),
                                            QStringLiteral("Print the default state as JSON and exit."));
+    const QCommandLineOption lan(QStringLiteral("lan"),
+                                 QStringLiteral("Also be on the local network at this address: a UPnP device, live "
+                                                "view on 10547, playback on 10548 (see doc/camsim.md)."),
+                                 QStringLiteral("address"));
+    const QCommandLineOption upnpName(QStringLiteral("upnp-name"),
+                                      QStringLiteral("The UPnP device's friendly name (default Zelmor)."),
+                                      QStringLiteral("name"), QStringLiteral("Zelmor"));
+    const QCommandLineOption listenTones(QStringLiteral("listen-tones"),
+                                         QStringLiteral("Start offline, listening to this PulseAudio source for the "
+                                                        "wireless set-up's tones; sign in once they name one of the "
+                                                        "state's sites with its key."),
+                                         QStringLiteral("source"));
+    parser.addOptions({lan, upnpName, listenTones});
     parser.addOptions({libDialect, server, port, jid, password, passwordFile, ca, state, log, alarmAfter, alarmEvery, rebootMs,
                        streamPort, pictureDir, pairingWindow, printDefaults});
     parser.process(app);
@@ -156,9 +188,44 @@ int main(int argc, char *argv[])
         return 2;
     }
     CamSim sim(options, &cameraState);
-    if (!sim.start(&error)) {
+    // Offline and listening: the camera signs in once it hears the
+    // wireless set-up's tones for one of its sites.
+    ToneListener ear;
+    if (parser.isSet(listenTones)) {
+        QObject::connect(&ear, &ToneListener::heard, &sim, [&](const QString &ssid, const QString &key) {
+            if (!joinsSite(cameraState, ssid, key)) {
+                qInfo().noquote() << "camsim: heard a network it cannot join:" << ssid;
+                return;
+            }
+            qInfo().noquote() << "camsim: joined" << ssid;
+            ear.stop();
+            QString startError;
+            if (!sim.start(&startError)) {
+                err << "orvane-camsim: " << startError << "\n";
+                QCoreApplication::exit(2);
+            }
+        });
+        if (!ear.start(parser.value(listenTones), &error)) {
+            err << "orvane-camsim: " << error << "\n";
+            return 2;
+        }
+    } else if (!sim.start(&error)) {
         err << "orvane-camsim: " << error << "\n";
         return 2;
+    }
+    std::unique_ptr<CamSimLan> onLan;
+    if (parser.isSet(lan)) {
+        CamSimLan::Options o;
+        o.address = QHostAddress(parser.value(lan));
+        o.serial = options.jid.section(QLatin1Char('@'), 0, 0);
+        o.password = options.password;
+        o.friendlyName = parser.value(upnpName);
+        o.logPath = options.logPath;
+        onLan = std::make_unique<CamSimLan>(o, &sim);
+        if (!onLan->start(&error)) {
+            err << "orvane-camsim: on the LAN: " << error << "\n";
+            return 2;
+        }
     }
     // "kill -USR1 <pid>" raises an alarm now.
     std::signal(SIGUSR1, [](int) { g_alarmRequested = 1; });

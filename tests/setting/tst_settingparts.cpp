@@ -3,9 +3,15 @@
 // list, and the camera's hour offset.
 #include "AccessPointList.h"
 #include "CameraTime.h"
+#include "MessageDialog.h"
+#include "OxaClient.h"
+#include "WirelessSettingDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBrowser>
 #include <QtTest>
 
 class TestSettingParts : public QObject
@@ -111,6 +117,49 @@ private slots:
         // The camera shows a local time without zone: only its hour counts.
         const QDateTime shown = QDateTime(utc.date(), utc.time()).addSecs(hoursAhead * 3600 + 25 * 60);
         QCOMPARE(CameraTime::offsetHours(shown, utc), offset);
+    }
+
+    // The camera's "done" (code 4) after a set counts as success only with
+    // the network it reported; without one it is told as a failure.
+    void wirelessDoneNeedsANetwork_data()
+    {
+        QTest::addColumn<QString>("reported");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("chosen network") << "Neighbour" << "Status:  Set Neighbour successfully!"
+                                        << "Success!\nYour current set is OK!";
+        QTest::newRow("previous network") << "HomeNet" << "Status:  Recovery HomeNet successfully!"
+                                          << "Success!\nRecovery succeed!";
+        QTest::newRow("no network") << "" << "Status:  The camera did not say which network it joined."
+                                    << "The camera did not report a wireless network. Please check its network.";
+    }
+
+    void wirelessDoneNeedsANetwork()
+    {
+        QFETCH(QString, reported);
+        QFETCH(QString, status);
+        QFETCH(QString, message);
+        const QString jid = QStringLiteral("123456@orvane.test");
+        QWidget window;
+        OxaClient client;
+        MessageDialog panel(&window);
+        WirelessSettingDialog page(&client, &panel, &window);
+        window.show();
+        page.init(jid);
+        page.ssid_get_from_camera_slot(
+            jid, QStringLiteral("<response><wireless><wirelessinfo><ap><ssid>Neighbour</ssid><encryption>on</encryption>"
+                                "<signal>15</signal></ap></wirelessinfo></wireless></response>"));
+        auto *list = page.findChild<QComboBox *>(QStringLiteral("ssid_box"));
+        QCOMPARE(list->count(), 1);
+        list->setCurrentIndex(0);
+        page.findChild<QLineEdit *>(QStringLiteral("passwd_edit"))->setText(QStringLiteral("neighbour-key"));
+        page.on_btn_ok_clicked();
+        if (!reported.isEmpty())
+            page.wirelesssetting_set_ssid_response_slot(jid, reported);
+        page.wirelesssetting_set_response_slot(jid, 4);
+        QCOMPARE(page.statusText(), status);
+        QVERIFY(panel.isVisible());
+        QCOMPARE(panel.findChild<QTextBrowser *>()->toPlainText(), message);
     }
 };
 

@@ -17,6 +17,7 @@
 #include "TitleBar.h"
 #include "vItem.h"
 #include "vShowImage.h"
+#include "WizardDialog.h"
 
 #include "CJingleView.h"
 #include "OxaClient.h"
@@ -204,7 +205,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window()->titleBar()->title(), QStringLiteral("Setting"), 8000);
         QVERIFY(clock.elapsed() >= 4500);
         QVERIFY(!window()->midStatusDialog()->isVisible());
-        QVERIFY(window()->messageDialog()->isVisible());
+        // The wireless set-up by sound, on its offline notice.
+        QTRY_VERIFY(window()->wizard() && window()->wizard()->isVisible());
+        QCOMPARE(window()->wizard()->page(), 0);
         QVERIFY(!window()->cameraOnline());
         QVERIFY(!window()->player());
     }

@@ -1,0 +1,146 @@
+// The main window's LAN pieces: the discovery object, live view straight
+// from the camera's port 10547 when the camera is on the local network, and
+// the wireless set-up wizard for a camera that did not come online.
+#include "Main_Window.h"
+
+#include "LoginDialog.h"
+#include "NaviBar.h"
+#include "OxaClient.h"
+#include "OxaPlayer.h"
+#include "ServiceConfig.h"
+#include "UpnpControl.h"
+#include "WizardDialog.h"
+#include "vShowImage.h"
+
+#include <QRegularExpression>
+#include <QSlider>
+
+#include <QDebug>
+
+void Main_Window::initLan()
+{
+    m_upnp = new UpnpControl(QHostAddress(ServiceConfig::lanAddress()), this);
+    m_loginDialog->setUpnp(m_upnp);
+}
+
+bool Main_Window::startLanView()
+{
+    m_lanView = false;
+    if (m_lanRefused || !m_upnp->lookUp(m_cameraJid))
+        return false;
+    newPlayer();
+    return connectLan(k_lanLivePort);
+}
+
+bool Main_Window::startLanPlayback()
+{
+    m_lanView = false;
+    if (m_lanRefused || !m_player || !m_upnp->lookUp(m_cameraJid))
+        return false;
+    return connectLan(k_lanPlaybackPort);
+}
+
+bool Main_Window::connectLan(int port)
+{
+    connect(m_player, &OxaPlayer::lanConnected, this, &Main_Window::onLanConnected);
+    connect(m_player, &OxaPlayer::lanFailed, this, &Main_Window::onLanFailed);
+    if (m_player->connectLan(m_upnp->lanAddress() + QLatin1Char(':') + QString::number(port)) != 0)
+        return false;
+    m_lanView = true;
+    m_showImage->setStatusText(tr("Connecting..."));
+    return true;
+}
+
+bool Main_Window::seekOnLan()
+{
+    if (!m_lanView || m_kind != KindPlayback || !m_rangeStart.isValid())
+        return false;
+    const int seconds = m_naviBar->slider()->value();
+    showPlaybackPosition(seconds);
+    // The camera moves its stream; the pictures' time break moves the slider.
+    m_upnp->seek(m_rangeStart.addSecs(seconds).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")));
+    if (m_player)
+        m_player->resync();
+    return true;
+}
+
+void Main_Window::onLanConnected()
+{
+    if (!m_lanView || !m_player)
+        return;
+    // Another viewer's settings stay while it watches too.
+    const DeviceRecord *record = m_client->bcp()->deviceRecord(m_cameraJid);
+    if (m_kind == KindLive && !(record && record->live)) {
+        m_resolution = 3;
+        m_client->command(&BCP::sendVideoResolution, m_cameraJid, m_resolution);
+        m_client->command(&BCP::sendVideoBitsrate, m_cameraJid, 2);
+        m_client->command(&BCP::sendVideoFps, m_cameraJid, QStringLiteral("15"));
+    }
+    setTitle(m_kind == KindLive ? QT_TR_NOOP("Live View") : QT_TR_NOOP("Remote Playback"));
+    m_supervisor.startView(2);
+    m_playerConnected = true;
+    m_player->startDecoding();
+}
+
+void Main_Window::sendLanFrameRate(int previousResolution)
+{
+    if (!m_lanView || m_kind != KindLive || previousResolution == m_resolution)
+        return;
+    const DeviceRecord *record = m_client->bcp()->deviceRecord(m_cameraJid);
+    if (record && record->live)
+        return;
+    m_client->command(&BCP::sendVideoFps, m_cameraJid, m_resolution == 3 ? QStringLiteral("15") : QStringLiteral("25"));
+}
+
+void Main_Window::onLanFailed(const QString &reason)
+{
+    if (!m_lanView)
+        return;
+    qWarning().noquote() << "LAN view of" << m_cameraJid << "failed:" << reason << "- using the cloud";
+    m_lanView = false;
+    m_lanRefused = true;
+    if (m_kind == KindLive)
+        start_live_view();
+    else
+        startPlaybackStream();
+    m_lanRefused = false;
+}
+
+void Main_Window::runWizard()
+{
+    if (m_wizard)
+        return;
+    m_wizard = new WizardDialog(m_upnp, m_cameraJid.isEmpty() ? m_jid : m_cameraJid, this);
+    connect(m_wizard, &QDialog::finished, this, &Main_Window::onWizardFinished);
+    connect(m_client, &OxaClient::OnPresenceChanged, this, &Main_Window::onWizardPresence, Qt::UniqueConnection);
+    // Not exec(): the session must keep running to see the camera arrive.
+    m_wizard->open();
+}
+
+void Main_Window::onWizardPresence(const QString &bareJid, const QString &resource)
+{
+    if (!m_wizard || resource != QLatin1String("useragent"))
+        return;
+    const QString camera = m_cameraJid.isEmpty() ? m_jid : m_cameraJid;
+    if (bareJid.compare(camera, Qt::CaseInsensitive) != 0)
+        return;
+    if (m_client->presences(bareJid).value(resource).statusType == 1)
+        m_wizard->cameraOnline();
+}
+
+void Main_Window::onWizardFinished(int result)
+{
+    disconnect(m_client, &OxaClient::OnPresenceChanged, this, &Main_Window::onWizardPresence);
+    m_wizard->deleteLater();
+    m_wizard = nullptr;
+    static const QRegularExpression cameraPattern(QStringLiteral("^[0-9]{6}"));
+    if (result != QDialog::Accepted || !cameraPattern.match(m_jid).hasMatch())
+        return;
+    // The camera is on its network now: sign in afresh, as after a log-out.
+    setTitle(QT_TR_NOOP("Welcome"));
+    stop_view_playing();
+    m_loginTimer.stop();
+    m_viewTimer.stop();
+    m_client->logout();
+    doLogin();
+}
