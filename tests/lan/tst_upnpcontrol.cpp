@@ -135,8 +135,8 @@ private slots:
 
 void TestUpnpControl::initTestCase()
 {
-    if (qEnvironmentVariable("ORVANE_IN_NETNS") != QLatin1String("1"))
-        QSKIP("needs the private network namespace of tests/support/with-netns");
+    QVERIFY2(qEnvironmentVariable("ORVANE_IN_NETNS") == QLatin1String("1"),
+             "run in the private network namespace of tests/support/with-netns");
 }
 
 void TestUpnpControl::keepsOnlyTheBrandAndLooksUp()

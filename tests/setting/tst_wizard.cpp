@@ -58,9 +58,11 @@ private:
 private slots:
     void initTestCase()
     {
+        // Run by ctest through tests/support/with-lan-sound-wifi; without it
+        // the test is run wrongly, which is a failure, not a skip.
         for (const char *name : {"ORVANE_IN_NETNS", "ORVANE_SOUND_MONITOR", "DBUS_SYSTEM_BUS_ADDRESS"})
-            if (qEnvironmentVariableIsEmpty(name))
-                QSKIP("needs tests/support/with-netns, with-sound and with-networkmanager");
+            QVERIFY2(!qEnvironmentVariableIsEmpty(name), "run through tests/support/with-lan-sound-wifi");
+        QVERIFY2(QFile::exists(CamSimProcess::program()), "orvane-camsim is not built");
         QVERIFY2(m_stack.start(), qPrintable(m_stack.errorString()));
         m_stack.exportToEnvironment();
         qunsetenv("ORVANE_DEMO_ACCOUNT");

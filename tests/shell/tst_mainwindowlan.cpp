@@ -85,8 +85,8 @@ private:
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariable("ORVANE_IN_NETNS") != QLatin1String("1"))
-            QSKIP("needs the private network namespace of tests/support/with-netns");
+        QVERIFY2(qEnvironmentVariable("ORVANE_IN_NETNS") == QLatin1String("1"),
+                 "run in the private network namespace of tests/support/with-netns");
         QVERIFY2(QFile::exists(CamSimProcess::program()), "orvane-camsim is not built");
         QVERIFY2(m_stack.start(), qPrintable(m_stack.errorString()));
         m_stack.exportToEnvironment();
