@@ -316,11 +316,17 @@ void OxaPlayer::on_timer_timeout()
     m_dueTs = entry.timestampMs;
     m_pictureWidth = entry.picture->width;
     m_pictureHeight = entry.picture->height;
-    // A view smaller than the picture gets it halved before conversion.
-    std::unique_ptr<YuvPicture> shrunk;
-    for (int n = PictureShrink::halvings(pictureSize(), m_displaySize); n > 0; --n)
-        shrunk = PictureShrink::half(shrunk ? *shrunk : *entry.picture);
-    const QImage image = m_converter.convert(shrunk ? *shrunk : *entry.picture);
+    // A view smaller than the picture gets it halved before conversion,
+    // into planes kept from frame to frame.
+    const int halvings = PictureShrink::halvings(pictureSize(), m_displaySize);
+    if (int(m_halves.size()) < halvings)
+        m_halves.resize(size_t(halvings));
+    const YuvPicture *shown = entry.picture;
+    for (int i = 0; i < halvings; ++i) {
+        PictureShrink::half(*shown, m_halves[size_t(i)]);
+        shown = m_halves[size_t(i)].get();
+    }
+    const QImage image = m_converter.convert(*shown);
     emit pictureShown(entry.timestampMs, entry.picture->arrivalMs);
     m_lastPicture.reset(entry.picture);
     emit update_display(image);

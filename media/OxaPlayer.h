@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class StreamReceiver;
 class StreamRing;
@@ -131,6 +132,7 @@ private:
     YuvConverter m_converter;
     QSize m_displaySize;
     std::unique_ptr<YuvPicture> m_lastPicture; // the one shown last, for fullPicture()
+    std::vector<std::unique_ptr<YuvPicture>> m_halves; // halving planes, reused; player's thread
     std::function<qint64()> m_clock;
     AudioFactory m_audioFactory;
     int m_lanOpenLimitMs = 5000;

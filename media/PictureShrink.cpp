@@ -75,9 +75,17 @@ int halvings(const QSize &picture, const QSize &area)
 
 std::unique_ptr<YuvPicture> half(const YuvPicture &picture)
 {
+    std::unique_ptr<YuvPicture> out;
+    half(picture, out);
+    return out;
+}
+
+void half(const YuvPicture &picture, std::unique_ptr<YuvPicture> &out)
+{
     const int w = qMax(2, picture.width / 2);
     const int h = qMax(2, picture.height / 2);
-    auto out = std::make_unique<YuvPicture>(w, h);
+    if (!out || out->width != w || out->height != h)
+        out = std::make_unique<YuvPicture>(w, h);
     halvePlane(picture.y, picture.strideY, picture.width, picture.height, out->y, out->strideY, w, h);
     const int srcChromaWidth = (picture.width + 1) / 2;
     const int srcChromaHeight = (picture.height + 1) / 2;
@@ -88,7 +96,6 @@ std::unique_ptr<YuvPicture> half(const YuvPicture &picture)
     halvePlane(picture.v, picture.strideV, srcChromaWidth, srcChromaHeight, out->v, out->strideV, chromaWidth,
                chromaHeight);
     out->arrivalMs = picture.arrivalMs;
-    return out;
 }
 
 } // namespace PictureShrink

@@ -18,7 +18,9 @@ namespace PictureShrink {
 int halvings(const QSize &picture, const QSize &area);
 
 // The picture at half its width and height (odd sizes round down, at least
-// 2x2). Own planes; the source is untouched.
+// 2x2) into `out`, whose planes are kept when they have that size already
+// (a view halves every frame); the source is untouched.
+void half(const YuvPicture &picture, std::unique_ptr<YuvPicture> &out);
 std::unique_ptr<YuvPicture> half(const YuvPicture &picture);
 
 } // namespace PictureShrink

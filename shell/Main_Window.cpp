@@ -318,7 +318,9 @@ void Main_Window::on_presenceChanged(const QString &bareJid, const QString &reso
         showMidStatus(false);
         setStatus(tr("Camera %1 is online").arg(cameraId()));
         m_client->cameraInfoOnArrival(bareJid);
-        if (QRegularExpression(QStringLiteral("^[0-9]{6}")).match(m_jid).hasMatch())
+        // A camera login (the session is the camera's own account) asks
+        // for the firmware check.
+        if (m_jid == m_cameraJid)
             m_client->command(&BCP::sendFwChecking, bareJid);
         return;
     }
@@ -608,7 +610,7 @@ void Main_Window::stopLiveView()
 
 void Main_Window::onHelperStatus(const QString &jid, JID_SESSION_ST status)
 {
-    if (!m_streamRequested || QString(jid).compare(m_cameraJid, Qt::CaseInsensitive) != 0)
+    if (!m_streamRequested || jid.compare(m_cameraJid, Qt::CaseInsensitive) != 0)
         return;
     // A closed session shows as the end of the stream; the last word of a
     // helper stopped a moment ago must not end the new view.
@@ -834,6 +836,14 @@ void Main_Window::startPlaybackStream()
     m_streamWait.start();
 }
 
+void Main_Window::placeSlider(int seconds)
+{
+    // Moved by the pictures, not by the person: no seek follows.
+    const QSignalBlocker quiet(m_naviBar->slider());
+    m_naviBar->slider()->setValue(seconds);
+    showPlaybackPosition(seconds);
+}
+
 void Main_Window::showPlaybackPosition(int seconds)
 {
     m_playbackSeconds = seconds;
@@ -871,9 +881,7 @@ void Main_Window::on_rp_time_break(int seconds)
     // The pictures jumped (a seek took effect): the slider follows them.
     if (m_kind != KindPlayback || m_sliderHeld || !m_rangeStart.isValid())
         return;
-    const QSignalBlocker quiet(m_naviBar->slider());
-    m_naviBar->slider()->setValue(seconds);
-    showPlaybackPosition(seconds);
+    placeSlider(seconds);
 }
 
 void Main_Window::onPlaybackPicture(qint64 timestampMs)
@@ -889,9 +897,7 @@ void Main_Window::onPlaybackPicture(qint64 timestampMs)
     const int seconds = int(qint32(timestampMs - *m_playbackBase) / 1000);
     if (m_sliderHeld || seconds == m_playbackSeconds || seconds < 0 || seconds > m_naviBar->slider()->maximum())
         return;
-    const QSignalBlocker quiet(m_naviBar->slider());
-    m_naviBar->slider()->setValue(seconds);
-    showPlaybackPosition(seconds);
+    placeSlider(seconds);
 }
 
 // --- Stream supervision ----------------------------------------------------

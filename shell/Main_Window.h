@@ -165,6 +165,7 @@ private:
     void requestPreview();
     void startPlaybackStream();
     void showPlaybackPosition(int seconds);
+    void placeSlider(int seconds);
     // Stem of a capture's file name: the wall clock in live view, the
     // picture's recorded time in playback.
     QString captureStem() const;

@@ -12,7 +12,6 @@
 #include "WizardDialog.h"
 #include "vShowImage.h"
 
-#include <QRegularExpression>
 #include <QSlider>
 
 #include <QDebug>
@@ -133,8 +132,8 @@ void Main_Window::onWizardFinished(int result)
     disconnect(m_client, &OxaClient::OnPresenceChanged, this, &Main_Window::onWizardPresence);
     m_wizard->deleteLater();
     m_wizard = nullptr;
-    static const QRegularExpression cameraPattern(QStringLiteral("^[0-9]{6}"));
-    if (result != QDialog::Accepted || !cameraPattern.match(m_jid).hasMatch())
+    // Only a camera login signs in again: the session is the camera's own account.
+    if (result != QDialog::Accepted || m_jid.isEmpty() || m_jid != m_cameraJid)
         return;
     // The camera is on its network now: sign in afresh, as after a log-out.
     setTitle(QT_TR_NOOP("Welcome"));

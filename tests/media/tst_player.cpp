@@ -313,6 +313,29 @@ private slots:
         QCOMPARE(connected.count(), 0);
     }
 
+    // A view a third as wide as the picture gets it halved once; the next
+    // size of view twice; the snapshot's picture keeps the full size.
+    void smallViewGetsHalvedPictures()
+    {
+        PacedPlayer p;
+        QSignalSpy shown(&p.player, &OxaPlayer::update_display);
+        const auto show = [&p](qint64 ts) {
+            p.player.decoder()->pushVideo(picture(1920, 1080), ts);
+            p.now += 1;
+            p.tick();
+        };
+        p.player.setDisplaySize(QSize(722, 400));
+        show(1'700'000'000'000);
+        show(1'700'000'000'040);   // the kept planes again
+        p.player.setDisplaySize(QSize(300, 200));
+        show(1'700'000'000'080);
+        QCOMPARE(shown.count(), 3);
+        QCOMPARE(shown.at(0).at(0).value<QImage>().size(), QSize(960, 540));
+        QCOMPARE(shown.at(1).at(0).value<QImage>().size(), QSize(960, 540));
+        QCOMPARE(shown.at(2).at(0).value<QImage>().size(), QSize(480, 270));
+        QCOMPARE(p.player.fullPicture().size(), QSize(1920, 1080));
+    }
+
     void shrinkHalvings_data()
     {
         QTest::addColumn<QSize>("picture");

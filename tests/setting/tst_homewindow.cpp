@@ -15,6 +15,7 @@
 #include "AlterDialog.h"
 #include "NaviBar.h"
 #include "ServiceStack.h"
+#include "ViewerTestSetup.h"
 #include "vItem.h"
 #include "SceneDialog.h"
 #include "SensorDialog.h"
@@ -199,14 +200,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run on a private session bus (with-session-bus)");
-        QVERIFY2(QFile::exists(CamSimProcess::program()), "orvane-camsim is not built");
-        QVERIFY2(m_stack.start(), qPrintable(m_stack.errorString()));
-        m_stack.exportToEnvironment();
-        qunsetenv("ORVANE_DEMO_ACCOUNT");
-        m_streamPort = freePortPair();
-        QVERIFY(m_streamPort > 0);
-        // The stream helpers report to this test's window.
-        QVERIFY(useOwnHelperStatusPort());
+        QString error;
+        m_streamPort = prepareViewerTest(m_stack, &error);
+        QVERIFY2(m_streamPort > 0, qPrintable(error));
     }
 
     void init()

@@ -15,6 +15,7 @@
 #include "OxaClient.h"
 #include "RecordSettingDialog.h"
 #include "ServiceStack.h"
+#include "ViewerTestSetup.h"
 #include "SettingDialog.h"
 #include "SysToolsDialog.h"
 #include "WirelessSettingDialog.h"
@@ -192,14 +193,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(CamSimProcess::program()), "orvane-camsim is not built");
-        QVERIFY2(m_stack.start(), qPrintable(m_stack.errorString()));
-        m_stack.exportToEnvironment();
-        qunsetenv("ORVANE_DEMO_ACCOUNT");
-        m_streamPort = freePortPair();
-        QVERIFY(m_streamPort > 0);
-        // The stream helpers report to this test's window.
-        QVERIFY(useOwnHelperStatusPort());
+        QString error;
+        m_streamPort = prepareViewerTest(m_stack, &error);
+        QVERIFY2(m_streamPort > 0, qPrintable(error));
         m_oldDir = QDir::currentPath();
     }
 

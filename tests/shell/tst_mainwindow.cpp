@@ -14,6 +14,7 @@
 #include "MidStatusDialog.h"
 #include "NaviBar.h"
 #include "ServiceStack.h"
+#include "ViewerTestSetup.h"
 #include "TitleBar.h"
 #include "vItem.h"
 #include "vShowImage.h"
@@ -148,14 +149,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(QFile::exists(CamSimProcess::program()), "orvane-camsim is not built");
-        QVERIFY2(m_stack.start(), qPrintable(m_stack.errorString()));
-        m_stack.exportToEnvironment();
-        qunsetenv("ORVANE_DEMO_ACCOUNT");
-        m_streamPort = freePortPair();
-        QVERIFY(m_streamPort > 0);
-        // The stream helpers report to this test's window.
-        QVERIFY(useOwnHelperStatusPort());
+        QString error;
+        m_streamPort = prepareViewerTest(m_stack, &error);
+        QVERIFY2(m_streamPort > 0, qPrintable(error));
     }
 
     void init()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "CamSimProcess.h"
+#include "FreePorts.h"
+#include "ServiceStack.h"
+
+#include <QFile>
+
+// What a test of the viewer's window needs before its first window: the
+// camera simulator built, the stack up and in this process's environment
+// (without the demo's automatic sign-in), and ports of its own for the
+// stream helper's pair and status datagrams. Returns the first port of the
+// pair, or 0 with the reason in *error.
+inline quint16 prepareViewerTest(ServiceStack &stack, QString *error)
+{
+    if (!QFile::exists(CamSimProcess::program())) {
+        *error = QStringLiteral("orvane-camsim is not built");
+        return 0;
+    }
+    if (!stack.start()) {
+        *error = stack.errorString();
+        return 0;
+    }
+    stack.exportToEnvironment();
+    qunsetenv("ORVANE_DEMO_ACCOUNT");
+    const quint16 pair = freePortPair();
+    if (pair == 0 || !useOwnHelperStatusPort()) {
+        *error = QStringLiteral("no free local ports");
+        return 0;
+    }
+    return pair;
+}
