@@ -19,6 +19,8 @@ const QString UpnpControl::k_friendlyName = QStringLiteral("Zelmor");
 namespace {
 
 const char *const k_actionNames[] = {"Reset", "ResetWifiCfg", "GetPassword", "Seek"};
+// How long a device that said bye-bye has to announce itself again.
+constexpr int k_byeByeGraceMs = 2000;
 
 QString takeString(char *text)
 {
@@ -58,6 +60,7 @@ struct UpnpControl::Impl
         QHash<QString, Action> actions;
         int pending = 0;    // description check and service introspections still open
         bool kept = false;
+        bool leaving = false; // said bye-bye; forgotten unless it announces itself again
     };
     // One asynchronous call's context; the control point may be gone when
     // GLib finishes it (the cancellable was then cancelled).
@@ -149,8 +152,22 @@ struct UpnpControl::Impl
 
     static void onUnavailable(GUPnPControlPoint *, GUPnPDeviceProxy *proxy, gpointer self)
     {
-        auto *d = static_cast<Impl *>(self);
-        d->forget(QString::fromUtf8(gupnp_device_info_get_udn(GUPNP_DEVICE_INFO(proxy))));
+        static_cast<Impl *>(self)->leave(QString::fromUtf8(gupnp_device_info_get_udn(GUPNP_DEVICE_INFO(proxy))));
+    }
+
+    // A device that says bye-bye and at once announces itself again (as
+    // GSSDP does when it starts) stays; one that stays away is forgotten.
+    void leave(const QString &udn)
+    {
+        auto it = devices.find(udn);
+        if (it == devices.end())
+            return;
+        it->leaving = true;
+        QTimer::singleShot(k_byeByeGraceMs, q, [this, udn] {
+            auto it = devices.find(udn);
+            if (it != devices.end() && it->leaving)
+                forget(udn);
+        });
     }
 
     void refuse(const QString &location, const QString &reason)
@@ -163,8 +180,11 @@ struct UpnpControl::Impl
     {
         GUPnPDeviceInfo *info = GUPNP_DEVICE_INFO(proxy);
         const QString udn = QString::fromUtf8(gupnp_device_info_get_udn(info));
-        if (devices.contains(udn))
+        auto known = devices.find(udn);
+        if (known != devices.end()) {
+            known->leaving = false; // back within the grace
             return;
+        }
         if (takeString(gupnp_device_info_get_friendly_name(info)) != k_friendlyName)
             return; // another maker's device
         const QString location = QString::fromUtf8(gupnp_device_info_get_location(info));

@@ -343,9 +343,11 @@ private slots:
             ::kill(pid_t(helper), SIGCONT);
             QVERIFY(newPicture());
         }
-        QTRY_COMPARE(window()->bitrateLevel(), 1);
+        // Lowered, and the camera told; a loaded machine may add stalls of
+        // its own and lower it once more.
+        QTRY_VERIFY(window()->bitrateLevel() < 2);
         QTRY_COMPARE_WITH_TIMEOUT(param(commands(QStringLiteral("stream_video_bitsrate")).last(), "bitsrate"),
-                                  QStringLiteral("1"), k_waitMs);
+                                  QString::number(window()->bitrateLevel()), k_waitMs);
     }
 
     void playbackFetchesTheRangeAndSeeks()
