@@ -6,7 +6,8 @@
 # The programs go side by side into bin (the viewer starts inbandreg and the
 # stream helpers from its own folder), the translations into
 # share/orvane/language (found by the viewer relative to its bin folder),
-# the menu entry and the application icon where desktops look for them.
+# the menu entry and the application icon where desktops look for them, the
+# web page plug-in into <libdir>/orvane.
 include(GNUInstallDirs)
 
 # User programs only: tests, simulators and benchmarks stay in the build tree.
@@ -17,6 +18,12 @@ foreach(program orvane inbandreg jv VARA_Reciever VARA_sender orvane-probe)
   endif()
 endforeach()
 install(TARGETS ${orvane_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The web engine of the microblog sign-in page, a plug-in the viewer loads
+# from ../<libdir>/orvane when it first shows the page.
+if(TARGET orvane_weibobrowser)
+  install(TARGETS orvane_weibobrowser LIBRARY DESTINATION ${ORVANE_PLUGIN_INSTALL_DIR})
+endif()
 
 if(TARGET orvane_translations)
   install(DIRECTORY ${ORVANE_BIN_DIR}/language/ DESTINATION ${CMAKE_INSTALL_DATADIR}/orvane/language
@@ -50,7 +57,7 @@ if(DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt5widgets5, libqt5network5, libqt5xml5, libqt5multimedia5, libqt5svg5, libqxmpp3, libqt5keychain1, "
-    "libavformat59, libavcodec59, libavutil57, libspeexdsp1, libnice10, libloudmouth1-0, libglib2.0-0, "
+    "libqt5webenginewidgets5, libavformat59, libavcodec59, libavutil57, libspeexdsp1, libnice10, libloudmouth1-0, libglib2.0-0, "
     "${orvane_plugin_depends}")
 endif()
 include(CPack)

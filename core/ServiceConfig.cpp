@@ -21,6 +21,7 @@ QString pictureHost() { return setting("ORVANE_PICTURE_HOST", "pic.orvane.net");
 QString downloadBase() { return setting("ORVANE_DOWNLOAD_BASE", "https://download.orvane.net/dl/tolvex/"); }
 QString portalHost() { return setting("ORVANE_PORTAL_HOST", "www.orvane.net"); }
 QString weiboApiHost() { return setting("ORVANE_WEIBO_API_HOST", "api.weibo.com"); }
+QString weiboClientId() { return setting("ORVANE_WEIBO_CLIENT_ID", "4837261950"); }
 QString caFile() { return setting("ORVANE_CA_FILE", ""); }
 QString demoAccount() { return setting("ORVANE_DEMO_ACCOUNT", ""); }
 QString demoPassword() { return setting("ORVANE_DEMO_PASSWORD", ""); }

@@ -16,7 +16,9 @@
 //                           signs installers (replaces the built-in key)
 //   ORVANE_UPGRADE_MAX_BYTES  largest installer accepted, in bytes (1 GiB)
 //   ORVANE_PORTAL_HOST      the service portal, the Weibo sign-in redirect target
-//   ORVANE_WEIBO_API_HOST   Weibo's API host
+//   ORVANE_WEIBO_API_HOST   Weibo's API host[:port], reached over HTTPS
+//   ORVANE_WEIBO_CLIENT_ID  the viewer's application key at Weibo (client_id
+//                           of the sign-in page), "4837261950"
 //   ORVANE_XMPP_PORT        XMPP client port (5222)
 //   ORVANE_CA_FILE          PEM file of CA certificates added to the system's
 //                           (never replacing them) for the XMPP stream and the query
@@ -35,6 +37,7 @@ QByteArray upgradeKey();
 qint64 upgradeMaxBytes();
 QString portalHost();
 QString weiboApiHost();
+QString weiboClientId();
 quint16 xmppPort();
 QString caFile();
 QString demoAccount();

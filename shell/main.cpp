@@ -70,6 +70,10 @@ int main(int argc, char *argv[])
     if (argc == 2 && std::strcmp(argv[1], "--paths") == 0)
         return printPaths(argc, argv);
 
+    // The microblog sign-in page loads the web engine long after start; it
+    // shares OpenGL contexts with the application, which is only possible
+    // when asked for before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     StartupProbe probe;
     if (qEnvironmentVariableIntValue("ORVANE_STARTUP_PROBE") == 1)

@@ -89,6 +89,9 @@ void tst_Install::filesInPlace_data()
         QTest::addRow("%s", program) << QStringLiteral("bin/%1").arg(QLatin1String(program));
     QTest::newRow("english") << "share/orvane/language/lang_en.qm";
     QTest::newRow("chinese") << "share/orvane/language/lang_zh_cn.qm";
+    // The microblog sign-in page's web engine, loaded from there by the
+    // installed viewer.
+    QTest::newRow("web page plug-in") << QStringLiteral(ORVANE_PLUGIN_INSTALL_DIR "/liborvane_weibobrowser.so");
     QTest::newRow("menu entry") << "share/applications/orvane.desktop";
     QTest::newRow("icon") << "share/icons/hicolor/scalable/apps/orvane.svg";
 }
