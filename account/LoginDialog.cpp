@@ -154,45 +154,8 @@ void LoginDialog::buildPages()
     grid->addWidget(m_weiboLoginButton, 6, 0, 1, 3);
     grid->setRowStretch(7, 1);
 
-    // The Weibo pages: shells until the Weibo sign-in is built.
-    auto *page1 = new QWidget(m_pages);
-    page1->setObjectName(QStringLiteral("page_1"));
-    m_weiboList = new QListWidget(page1);
-    m_weiboList->setObjectName(QStringLiteral("listWidget"));
-    m_backButton1 = makeButton(page1, "backButton_1");
-    m_newAccount = makeButton(page1, "newAccount");
-    m_weiboNote = new QLabel(page1);
-    m_weiboNote->setWordWrap(true);
-    auto *page1Layout = new QVBoxLayout(page1);
-    page1Layout->addWidget(m_weiboNote);
-    page1Layout->addWidget(m_weiboList);
-    auto *page1Buttons = new QHBoxLayout;
-    page1Buttons->addWidget(m_backButton1);
-    page1Buttons->addStretch();
-    page1Buttons->addWidget(m_newAccount);
-    page1Layout->addLayout(page1Buttons);
-
-    auto *page2 = new QWidget(m_pages);
-    page2->setObjectName(QStringLiteral("page_2"));
-    m_backButton2 = makeButton(page2, "backButton_2");
-    auto *page2Layout = new QVBoxLayout(page2);
-    page2Layout->addStretch();
-    page2Layout->addWidget(m_backButton2, 0, Qt::AlignLeft);
-
-    auto *page3 = new QWidget(m_pages);
-    page3->setObjectName(QStringLiteral("page_3"));
-    m_progressBar = new QProgressBar(page3);
-    m_progressBar->setObjectName(QStringLiteral("progressBar"));
-    m_registering = new QLabel(page3);
-    auto *page3Layout = new QVBoxLayout(page3);
-    page3Layout->addStretch();
-    page3Layout->addWidget(m_registering);
-    page3Layout->addWidget(m_progressBar);
-    page3Layout->addStretch();
-
-    for (QWidget *page : {page0, page1, page2, page3})
-        m_pages->addWidget(page);
-
+    m_pages->addWidget(page0);
+    buildWeiboPages();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);
     outer->setSpacing(0);
@@ -234,9 +197,6 @@ void LoginDialog::buildPages()
     connect(removeId, &QAction::triggered, this, &LoginDialog::actionDelIDTriggered);
     connect(m_resetPassword, &QPushButton::clicked, this, &LoginDialog::on_reset_password_clicked);
     connect(m_weiboLoginButton, &QPushButton::clicked, this, &LoginDialog::on_weiboLoginButton_clicked);
-    connect(m_backButton1, &QPushButton::clicked, this, &LoginDialog::on_backButton_1_clicked);
-    connect(m_backButton2, &QPushButton::clicked, this, &LoginDialog::on_backButton_2_clicked);
-    connect(m_newAccount, &QPushButton::clicked, this, [this] { m_pages->setCurrentIndex(2); });
 }
 
 void LoginDialog::retranslate()
@@ -249,11 +209,7 @@ void LoginDialog::retranslate()
     m_loginButton->setText(tr("Login"));
     m_resetPassword->setText(tr("Forget password"));
     m_weiboLoginButton->setText(tr("Login with microblog account"));
-    m_backButton1->setText(tr("Back"));
-    m_backButton2->setText(tr("Back"));
-    m_newAccount->setText(tr("new account"));
-    m_registering->setText(tr("Registering...."));
-    m_weiboNote->setText(tr("Signing in with a microblog account is not available yet."));
+    retranslateWeibo();
     m_rowMenu->actions().constFirst()->setText(tr("Remove ID"));
     if (m_secretNoteShown) {
         const QString note = tr("Passwords cannot be remembered: this desktop offers no secret store.");
@@ -329,6 +285,11 @@ void LoginDialog::askPassword(const QString &name, bool tickWhenFound)
 
 void LoginDialog::onPasswordReady(const QString &name, const QString &password)
 {
+    if (!m_awaitedWeiboKey.isEmpty() && name == m_awaitedWeiboKey) {
+        m_awaitedWeiboKey.clear();
+        onWeiboPasswordReady(password);
+        return;
+    }
     // Only the answer still wanted, and never over what the user typed.
     if (name != m_awaitedName || m_account->text() != name || !m_password->text().isEmpty())
         return;
@@ -408,9 +369,7 @@ void LoginDialog::on_connected()
     if (m_snapshotDir.isEmpty())
         m_snapshotDir = AppPaths::defaultSnapshotDir();
     if (m_loginName.contains(QLatin1String("sina_"))) {
-        setPending(false);
-        m_pages->setCurrentIndex(0);
-        accept();
+        onWeiboConnected();
         return;
     }
     const QString name = m_account->text();
@@ -434,13 +393,15 @@ void LoginDialog::on_error(ERROR_TYPE_CODE code)
         return;
     m_lastError = int(code);
     const bool weibo = m_loginName.contains(QLatin1String("sina_"));
+    if (weibo)
+        showProgress(false);
     switch (code) {
     case ERROR_SOCKET:
         tell(tr("Login Error"), tr("Can't connect to server: invalid name or server not reachable."));
         break;
     case ERROR_NOT_AUTHORIZED:
         if (weibo) {
-            m_client->registerAccount(m_server, m_loginName, m_loginPassword, QString());
+            onWeiboNotAuthorised();
             return;
         }
         tell(tr("Login Error"), tr("Invalid username or password."));
@@ -471,9 +432,9 @@ void LoginDialog::on_timer_timeout()
 
 void LoginDialog::on_register_process_finished(bool ok)
 {
-    if (!ok)
-        return;
-    m_client->loginWithHost(m_loginName, m_loginPassword, QStringLiteral("viewer"), m_client->domain());
+    // Only the registration of a Weibo account is ours to follow.
+    if (m_registeringWeibo)
+        onWeiboRegistered(ok);
 }
 
 void LoginDialog::userNameCompleter_activated(const QString &name)
@@ -572,16 +533,6 @@ void LoginDialog::on_reset_password_clicked()
     m_resetDialog->setAttribute(Qt::WA_DeleteOnClose);
     m_resetDialog->open();
 }
-
-void LoginDialog::on_weiboLoginButton_clicked()
-{
-    emit using_sina_account();
-    m_pages->setCurrentIndex(1);
-}
-
-void LoginDialog::on_backButton_1_clicked() { m_pages->setCurrentIndex(0); }
-
-void LoginDialog::on_backButton_2_clicked() { m_pages->setCurrentIndex(1); }
 
 bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
 {

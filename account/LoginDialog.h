@@ -2,6 +2,7 @@
 
 #include "BcpTypes.h"
 #include "ReSetPasswdDialog.h"
+#include "WeiboAuth.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -32,7 +33,10 @@ class accountsCache;
 // main window shows it at start and after every log-out and reads the
 // session's values once it is accepted.
 //
-// The Weibo pages (page_1 to page_3) are only their shells here.
+// The Weibo pages (page_1 to page_3, LoginDialogWeibo.cpp) sign in with a
+// microblog account instead: a remembered one, or a new one through the
+// authorisation page, whose service account "sina_<uid>" is registered on
+// first use with a random password kept in the secret store.
 //
 // Lives on the GUI thread.
 class LoginDialog : public QDialog
@@ -62,6 +66,19 @@ public:
     // The password dialog "Forget password" opened, while it is open.
     ReSetPasswdDialog *resetDialog() const { return m_resetDialog; }
 
+    // The Weibo sign-in in progress or done: the service account's user
+    // part ("sina_<uid>", the record's UID), the screen name, the grant of
+    // a sign-in through the web page (empty token otherwise), and the camera
+    // the record says is bound.
+    QString weiboUid() const { return m_weiboUid; }
+    QString weiboName() const { return m_weiboName; }
+    WeiboGrant weiboGrant() const { return m_grant; }
+    QString weiboBoundJid() const;
+    // Remembers the camera bound to the signed-in Weibo account.
+    void setWeiboBoundJid(const QString &jid);
+    // The authorisation page, once made (tests drive it).
+    WeiboWebPage *webPage() const { return m_webPage; }
+
 signals:
     void using_sina_account();
     void got_sinaname();
@@ -85,6 +102,13 @@ public slots:
     void on_weiboLoginButton_clicked();
     void on_backButton_1_clicked();
     void on_backButton_2_clicked();
+    void on_newAccount_clicked();
+    void on_listWidget_itemDoubleClicked(QListWidgetItem *item);
+    void on_stackedWidget_currentChanged(int index);
+    void onLoadStarted();
+    void onLoadFinished(bool ok);
+    void onUrlChanged(const QUrl &url);
+    void slot_process();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -107,6 +131,24 @@ private:
     void tellDamagedStore();
     // Shows a message through the main window's panel.
     void tell(const QString &title, const QString &text, bool warning = false);
+
+    // The Weibo pages (LoginDialogWeibo.cpp).
+    void buildWeiboPages();
+    void retranslateWeibo();
+    bool startWebPage();
+    void onGranted(const WeiboGrant &grant);
+    void onWebFailed(const QString &message);
+    void onScreenName(const QString &screenName);
+    void onLookupFailed(const QString &message);
+    void onWeiboPasswordReady(const QString &password);
+    void signInWeibo(const QString &password, bool fresh);
+    void registerWeibo();
+    void onWeiboNotAuthorised();
+    void onWeiboRegistered(bool ok);
+    void onWeiboConnected();
+    void onMessageWord(const QString &word);
+    void showProgress(bool show);
+    void leaveWeibo(const QString &title, const QString &text);
 
     OxaClient *m_client = nullptr;            // not owned
     QPointer<MessageDialog> m_msgDlg;         // not owned, the main window's
@@ -133,6 +175,11 @@ private:
     QLabel *m_weiboNote = nullptr;
     QProgressBar *m_progressBar = nullptr;
     QLabel *m_registering = nullptr;
+    QLabel *m_webNote = nullptr;              // why the web page cannot show
+    WeiboWebPage *m_webPage = nullptr;        // made on first use
+    WeiboNameLookup *m_nameLookup = nullptr;
+    QTimer m_progressTimer;
+    int m_progress = 0;                       // tenths of a percent, 0 to 1000
 
     QCompleter *m_completer = nullptr;
     QStringListModel *m_completerModel = nullptr;
@@ -160,4 +207,15 @@ private:
     bool m_damageTold = false;
     class UpnpControl *m_upnp = nullptr;
     QPointer<ReSetPasswdDialog> m_resetDialog;
+
+    // The Weibo sign-in: the account, the screen name, the grant of the web
+    // page, the secret-store key whose password is awaited, whether the
+    // password was made just now (a refusal then means "not registered
+    // yet"), and whether the account tool is registering it.
+    QString m_weiboUid;
+    QString m_weiboName;
+    WeiboGrant m_grant;
+    QString m_awaitedWeiboKey;
+    bool m_weiboFresh = false;
+    bool m_registeringWeibo = false;
 };

@@ -88,11 +88,6 @@
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../account/LoginDialog.cpp" line="245" />
-            <source>Signing in with a microblog account is not available yet.</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
             <location filename="../account/LoginDialog.cpp" line="246" />
             <source>Remove ID</source>
             <translation type="unfinished" />
@@ -143,6 +138,31 @@
         <message>
             <location filename="../account/LoginDialog.cpp" line="554" />
             <source>Cannot found this camera in local network area.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialogWeibo.cpp" line="1" />
+            <source>Double-click a remembered microblog account, or sign in with a new one.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialogWeibo.cpp" line="1" />
+            <source>The microblog sign-in page cannot be shown: %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialogWeibo.cpp" line="1" />
+            <source>The microblog sign-in gave an account this viewer cannot use.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialogWeibo.cpp" line="1" />
+            <source>The service refused the remembered password of the microblog account %1. Register the account again?</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../account/LoginDialogWeibo.cpp" line="1" />
+            <source>The microblog account could not be registered on the service.</source>
             <translation type="unfinished" />
         </message>
     </context>
@@ -339,6 +359,26 @@ It will clean stored recording media and then reboot camera!</source>
         </message>
         <message>
             <source>Camera is not ready for setting.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_WindowBind.cpp" line="1" />
+            <source>Bind Camera</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_WindowBind.cpp" line="1" />
+            <source>Bound Error</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_WindowBind.cpp" line="1" />
+            <source>Your sina account has already bound to a camera,so turn to the original one.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_WindowBind.cpp" line="1" />
+            <source>Microblog account: %1</source>
             <translation type="unfinished" />
         </message>
     </context>

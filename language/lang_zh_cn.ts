@@ -88,11 +88,6 @@
             <translation>正在注册....</translation>
         </message>
         <message>
-            <location filename="../account/LoginDialog.cpp" line="245" />
-            <source>Signing in with a microblog account is not available yet.</source>
-            <translation>暂不支持使用微博账号登录。</translation>
-        </message>
-        <message>
             <location filename="../account/LoginDialog.cpp" line="246" />
             <source>Remove ID</source>
             <translation>删除 ID</translation>
@@ -145,6 +140,31 @@
             <location filename="../account/LoginDialog.cpp" line="554" />
             <source>Cannot found this camera in local network area.</source>
             <translation>在局域网中找不到该摄像头。</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialogWeibo.cpp" line="1" />
+            <source>Double-click a remembered microblog account, or sign in with a new one.</source>
+            <translation>双击已保存的微博账号，或使用新账号登录。</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialogWeibo.cpp" line="1" />
+            <source>The microblog sign-in page cannot be shown: %1</source>
+            <translation>无法显示微博登录页面：%1</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialogWeibo.cpp" line="1" />
+            <source>The microblog sign-in gave an account this viewer cannot use.</source>
+            <translation>微博登录返回的账号无法在本客户端使用。</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialogWeibo.cpp" line="1" />
+            <source>The service refused the remembered password of the microblog account %1. Register the account again?</source>
+            <translation>服务器拒绝了微博账号 %1 已保存的密码。是否重新注册该账号？</translation>
+        </message>
+        <message>
+            <location filename="../account/LoginDialogWeibo.cpp" line="1" />
+            <source>The microblog account could not be registered on the service.</source>
+            <translation>无法在服务器上注册该微博账号。</translation>
         </message>
     </context>
     <context>
@@ -341,6 +361,26 @@ It will clean stored recording media and then reboot camera!</source>
         <message>
             <source>Camera is not ready for setting.</source>
             <translation>摄像机尚未就绪，无法设置。</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_WindowBind.cpp" line="1" />
+            <source>Bind Camera</source>
+            <translation>绑定摄像机</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_WindowBind.cpp" line="1" />
+            <source>Bound Error</source>
+            <translation>绑定错误</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_WindowBind.cpp" line="1" />
+            <source>Your sina account has already bound to a camera,so turn to the original one.</source>
+            <translation>您的新浪账号已绑定摄像机，将转到原摄像机。</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_WindowBind.cpp" line="1" />
+            <source>Microblog account: %1</source>
+            <translation>微博账号：%1</translation>
         </message>
     </context>
     <context>
