@@ -1294,4 +1294,122 @@ please check if time collide?</source>
             <translation type="unfinished" />
         </message>
     </context>
+    <context>
+        <name>SINADialog</name>
+        <message>
+            <source>Bind Camera</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Account:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Password:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Bind</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Microblog Share Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Current Microblog:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Change Account</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Start Share</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Stop Share</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Share Duration：</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Hours</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Share Interval：</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Minutes</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Share text: 
+(Less than 200 bytes)</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Please stop current share before change account.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Back</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The microblog sign-in page cannot be shown: %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Reading the microblog account...</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Attention: The usage of microblog have %1-hour expire, please re-authorization by then.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The Camera you want to bind has been bound to this account or make sure the informatin you input is correct!</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>WeiboWebPage</name>
+        <message>
+            <source>The certificate of %1 is not trusted; the page was not loaded.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The microblog page could not be loaded.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The web page component is not installed.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>WeiboNameLookup</name>
+        <message>
+            <source>The microblog server&apos;s certificate is not trusted.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The microblog account could not be read (error %1).</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
 </TS>

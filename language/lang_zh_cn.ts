@@ -1304,4 +1304,123 @@ please check if time collide?</source>
             <translation>关</translation>
         </message>
     </context>
+    <context>
+        <name>SINADialog</name>
+        <message>
+            <source>Bind Camera</source>
+            <translation>绑定摄像机</translation>
+        </message>
+        <message>
+            <source>Account:</source>
+            <translation>账号：</translation>
+        </message>
+        <message>
+            <source>Password:</source>
+            <translation>密码：</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>Bind</source>
+            <translation>绑定</translation>
+        </message>
+        <message>
+            <source>Microblog Share Setting</source>
+            <translation>微博分享设置</translation>
+        </message>
+        <message>
+            <source>Current Microblog:</source>
+            <translation>当前微博：</translation>
+        </message>
+        <message>
+            <source>Change Account</source>
+            <translation>更换账号</translation>
+        </message>
+        <message>
+            <source>Start Share</source>
+            <translation>开始分享</translation>
+        </message>
+        <message>
+            <source>Stop Share</source>
+            <translation>停止分享</translation>
+        </message>
+        <message>
+            <source>Share Duration：</source>
+            <translation>分享时长：</translation>
+        </message>
+        <message>
+            <source>Hours</source>
+            <translation>小时</translation>
+        </message>
+        <message>
+            <source>Share Interval：</source>
+            <translation>分享间隔：</translation>
+        </message>
+        <message>
+            <source>Minutes</source>
+            <translation>分钟</translation>
+        </message>
+        <message>
+            <source>Share text: 
+(Less than 200 bytes)</source>
+            <translation>分享内容：
+（少于200字节）</translation>
+        </message>
+        <message>
+            <source>Please stop current share before change account.</source>
+            <translation>更换账号前请先停止当前分享。</translation>
+        </message>
+        <message>
+            <source>Back</source>
+            <translation>返回</translation>
+        </message>
+        <message>
+            <source>The microblog sign-in page cannot be shown: %1</source>
+            <translation>无法显示微博登录页面：%1</translation>
+        </message>
+        <message>
+            <source>Loading...</source>
+            <translation>正在加载...</translation>
+        </message>
+        <message>
+            <source>Reading the microblog account...</source>
+            <translation>正在读取微博账号...</translation>
+        </message>
+        <message>
+            <source>Attention: The usage of microblog have %1-hour expire, please re-authorization by then.</source>
+            <translation>注意：微博授权将在%1小时后过期，请在此之前重新授权。</translation>
+        </message>
+        <message>
+            <source>The Camera you want to bind has been bound to this account or make sure the informatin you input is correct!</source>
+            <translation>您要绑定的摄像机已绑定到此账号，或请确认您输入的信息是否正确！</translation>
+        </message>
+    </context>
+    <context>
+        <name>WeiboWebPage</name>
+        <message>
+            <source>The certificate of %1 is not trusted; the page was not loaded.</source>
+            <translation>%1 的证书不受信任，页面未加载。</translation>
+        </message>
+        <message>
+            <source>The microblog page could not be loaded.</source>
+            <translation>无法加载微博页面。</translation>
+        </message>
+        <message>
+            <source>The web page component is not installed.</source>
+            <translation>未安装网页组件。</translation>
+        </message>
+    </context>
+    <context>
+        <name>WeiboNameLookup</name>
+        <message>
+            <source>The microblog server&apos;s certificate is not trusted.</source>
+            <translation>微博服务器的证书不受信任。</translation>
+        </message>
+        <message>
+            <source>The microblog account could not be read (error %1).</source>
+            <translation>无法读取微博账号（错误 %1）。</translation>
+        </message>
+    </context>
 </TS>

@@ -465,7 +465,7 @@ void Main_Window::on_item_clicked(const QString &text)
     } else if (name == QLatin1String("setting")) {
         openSettings();
     } else if (name == QLatin1String("share")) {
-        notAvailableYet(tr("Microblog Share Setting"));
+        openShare();
     } else if (name == QLatin1String("alarm")) {
         openAlarmRecords();
     }

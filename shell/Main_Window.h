@@ -333,4 +333,17 @@ private:
     bool m_lanView = false;
     bool m_lanRefused = false; // the LAN port failed: this start goes through the cloud
     class WizardDialog *m_wizard = nullptr; // owned (child) while open
+
+    // --- Weibo share (Main_WindowWeibo.cpp) ------------------------------
+public:
+    // The share settings of the current camera: the Weibo dialog on its
+    // share page, with the camera asked for its share state.
+    void openShare();
+    class SINADialog *shareDialog() const { return m_shareDlg; }
+
+private slots:
+    void on_share_finished();
+
+private:
+    class SINADialog *m_shareDlg = nullptr; // owned (child), made on first use
 };

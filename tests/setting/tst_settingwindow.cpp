@@ -14,6 +14,7 @@
 #include "NaviBar.h"
 #include "OxaClient.h"
 #include "RecordSettingDialog.h"
+#include "SINADialog.h"
 #include "ServiceStack.h"
 #include "ViewerTestSetup.h"
 #include "SettingDialog.h"
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -129,15 +131,22 @@ private:
     }
     SettingDialog *pressSetting()
     {
-        vItem *item = window()->naviBar()->item(QStringLiteral("setting"));
-        if (!item || !item->isVisible())
+        if (!pressItem("setting"))
             return nullptr;
+        SettingDialog *dialog = window()->settingDialog();
+        return dialog && dialog->isVisible() ? dialog : nullptr;
+    }
+    // Clicks an item of the navigation bar; false when it is not shown.
+    bool pressItem(const char *name)
+    {
+        vItem *item = window()->naviBar()->item(QLatin1String(name));
+        if (!item || !item->isVisible())
+            return false;
         QGraphicsView *view = window();
         const QPoint at = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
         QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        SettingDialog *dialog = window()->settingDialog();
-        return dialog && dialog->isVisible() ? dialog : nullptr;
+        return true;
     }
 
     template <typename T = QPushButton>
@@ -627,6 +636,35 @@ private slots:
         accountsCache store;
         QVERIFY(store.load());
         QVERIFY(!store.accounts().contains(m_user));
+    }
+
+    // --- Weibo share ------------------------------------------------------
+
+    void shareItemShowsTheCamerasShare()
+    {
+        // A camera that already shares for a Weibo account.
+        const QJsonObject weibo{{"token", "tok-1"}, {"name", "Bo"}, {"token_time", "4102444800"}, {"enable", "1"},
+                                {"interval", "1800"}, {"cycle", "10800"}, {"text", "\"hello\""}};
+        QVERIFY(newCamera(QJsonObject{{"weibo", weibo}}));
+        QVERIFY(signIn(k_password));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QVERIFY(pressItem("share"));
+        SINADialog *share = window()->shareDialog();
+        QVERIFY(share && share->isVisible());
+        QCOMPARE(child<QStackedWidget>(share, "stackedWidget")->currentIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(share, "name_label")->text(), QStringLiteral("Bo"), k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QComboBox>(share, "frequecy_comboBox")->currentText(), QStringLiteral("30"),
+                                  k_waitMs);
+        QCOMPARE(child<QLineEdit>(share, "cycle_edit")->text(), QStringLiteral("3"));
+        QVERIFY(child(share, "stop_btn")->isEnabled());
+        QVERIFY(!child(share, "taken_btn")->isEnabled());
+        QVERIFY(actions().contains(QStringLiteral("status_weibo")));
+        // Stopped from the window, then closed: the title of the view again.
+        click(share, "stop_btn");
+        QTRY_COMPARE_WITH_TIMEOUT(camState("weibo").value(QStringLiteral("enable")).toString(), QStringLiteral("0"),
+                                  k_waitMs);
+        click(share, "pushButton");
+        QVERIFY(!share->isVisible());
     }
 
     void languageSwitchesAndBack()

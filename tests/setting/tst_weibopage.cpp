@@ -132,6 +132,7 @@ void TestWeiboPage::portalWithoutTokenIsNotLoaded()
     page->start();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
     const QUrl signIn = page->url();
+    QSignalSpy urls(page, &WeiboWebPage::urlChanged);
 
     // The portal's name does not resolve: loading it would fail visibly.
     page->load(QUrl(QStringLiteral("http://%1/#uid=1&expires_in=60").arg(ServiceConfig::portalHost())));
@@ -139,6 +140,8 @@ void TestWeiboPage::portalWithoutTokenIsNotLoaded()
     page->start();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 30000);
     QCOMPARE(page->url(), signIn);
+    for (const QList<QVariant> &u : urls)
+        QVERIFY2(!WeiboAuth::isPortal(u.first().toUrl()), qPrintable(u.first().toUrl().toString()));
     QCOMPARE(granted.count(), 0);
     QCOMPARE(failed.count(), 0);
     for (const QList<QVariant> &f : finished)
