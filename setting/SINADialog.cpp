@@ -285,6 +285,10 @@ void SINADialog::setup(const QString &cameraJid, const QString &weiboUid, const 
     m_attention->clear();
     m_date->clear();
     m_webStatus->clear();
+    // Another camera's settings never show: the camera's answer fills these.
+    m_cycle->clear();
+    m_lastText.clear();
+    m_text->clear();
     m_account->clear();
     m_password->clear();
     m_domain.clear();
