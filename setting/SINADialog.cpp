@@ -506,7 +506,10 @@ void SINADialog::on_cancelButton_3_clicked()
 
 void SINADialog::on_account_lineEdit_textChanged(const QString &)
 {
+    // The domain asked for belongs to the text before.
     m_domain.clear();
+    m_query->abort();
+    m_bindWaitsForDomain = false;
     m_ok->setEnabled(!m_account->text().isEmpty() && !m_password->text().isEmpty());
 }
 
