@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 // The CA certificates of ORVANE_CA_FILE alone.
@@ -127,6 +129,16 @@ private:
     bool m_failureShown = false; // failed() was sent for the current load
 };
 
+// The engine's sandbox cannot start for root, and the engine then ends the
+// whole process. Turning the sandbox off is the user's decision (as the
+// tests' and the demo's scripts do), never the viewer's.
+bool sandboxImpossible()
+{
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return false;
+    return !qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
+}
+
 QString pluginPath(const QString &folder)
 {
     return QDir(folder).absoluteFilePath(QStringLiteral("liborvane_weibobrowser.so"));
@@ -138,6 +150,12 @@ WeiboWebPage *WeiboWebPage::create(QWidget *parent, QString *error)
 {
     // Next to the programs in a build tree, in the library folder once
     // installed.
+    if (sandboxImpossible()) {
+        if (error)
+            *error = QCoreApplication::translate("WeiboWebPage",
+                                                 "The web page cannot run as the system administrator (root).");
+        return nullptr;
+    }
     const QString appDir = QCoreApplication::applicationDirPath();
     QString why;
     for (const QString &folder : {appDir, QDir(appDir).absoluteFilePath(QStringLiteral(ORVANE_PLUGIN_RELDIR))}) {

@@ -1400,6 +1400,10 @@ please check if time collide?</source>
             <source>The web page component is not installed.</source>
             <translation type="unfinished" />
         </message>
+        <message>
+            <source>The web page cannot run as the system administrator (root).</source>
+            <translation type="unfinished" />
+        </message>
     </context>
     <context>
         <name>WeiboNameLookup</name>

@@ -1411,6 +1411,10 @@ please check if time collide?</source>
             <source>The web page component is not installed.</source>
             <translation>未安装网页组件。</translation>
         </message>
+        <message>
+            <source>The web page cannot run as the system administrator (root).</source>
+            <translation>网页无法以系统管理员（root）身份运行。</translation>
+        </message>
     </context>
     <context>
         <name>WeiboNameLookup</name>

@@ -285,6 +285,10 @@ void SINADialog::setup(const QString &cameraJid, const QString &weiboUid, const 
     m_attention->clear();
     m_date->clear();
     m_webStatus->clear();
+    // Another camera's settings never show: the camera's answer fills these.
+    m_cycle->clear();
+    m_lastText.clear();
+    m_text->clear();
     m_account->clear();
     m_password->clear();
     m_domain.clear();
@@ -502,7 +506,10 @@ void SINADialog::on_cancelButton_3_clicked()
 
 void SINADialog::on_account_lineEdit_textChanged(const QString &)
 {
+    // The domain asked for belongs to the text before.
     m_domain.clear();
+    m_query->abort();
+    m_bindWaitsForDomain = false;
     m_ok->setEnabled(!m_account->text().isEmpty() && !m_password->text().isEmpty());
 }
 

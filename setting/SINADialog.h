@@ -34,6 +34,7 @@ public:
     // Longest share, in hours: the duration field takes 1 to this.
     static constexpr int k_maxShareHours = 720;
 
+    // The session and the window's shared message panel (both required).
     SINADialog(OxaClient *client, MessageDialog *msgDlg, QWidget *parent);
     ~SINADialog() override;
 
@@ -43,6 +44,7 @@ public:
     void setup(const QString &cameraJid, const QString &weiboUid, const QString &weiboName, int page);
 
     QString cameraJid() const { return m_cameraJid; }
+    QString weiboUid() const { return m_weiboUid; }
     QString screenName() const { return m_screenName; }
     qint64 tokenExpiry() const { return m_tokenExpiry; }
     bool hasToken() const { return !m_weiboToken.isEmpty(); }

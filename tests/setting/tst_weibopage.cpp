@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 class TestWeiboPage : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,7 @@ private slots:
     void portalWithoutTokenIsNotLoaded();
     void untrustedCertificateIsRefused();
     void fakeWeiboRefusesAnotherClient();
+    void rootWithSandboxIsRefused();
 
 private:
     // A page in a shown window, or a failed test.
@@ -191,6 +194,20 @@ void TestWeiboPage::fakeWeiboRefusesAnotherClient()
     QCOMPARE(get(WeiboAuth::authorizeUrl()), 200);
     qputenv("ORVANE_WEIBO_CLIENT_ID", "1111111111");
     QCOMPARE(get(WeiboAuth::authorizeUrl()), 400);
+}
+
+void TestWeiboPage::rootWithSandboxIsRefused()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root: as another user the sandbox starts");
+    // Without the runner's switch the engine would end this process.
+    const QByteArray saved = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    QString error;
+    WeiboWebPage *page = WeiboWebPage::create(m_window.get(), &error);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", saved);
+    QVERIFY(!page);
+    QVERIFY2(error.contains(QLatin1String("root")), qPrintable(error));
 }
 
 int main(int argc, char *argv[])
