@@ -1,9 +1,10 @@
 # orvane_add_test(<name> LABEL <subsystem> SOURCES <files...> LIBS <targets...>
-#                 [TIMEOUT <seconds>] [RUNNER <program>] [DATA])
+#                 [TIMEOUT <seconds>] [RUNNER <program>...] [DATA])
 # One Qt Test executable run by CTest under its subsystem's label; RUNNER
 # starts it (e.g. tests/support/with-keyring for a private secret store).
+# Several runners chain: each runs the next with the test.
 function(orvane_add_test name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT;RUNNER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;RUNNER" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "orvane_add_test(${name}) needs a LABEL")
   endif()

@@ -73,6 +73,7 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     connect(m_client, &OxaClient::OnRecordSearchValidTimeResponse, this,
             &Main_Window::streamRecordSearchValidTimesResponseSlot);
     connect(m_client, &OxaClient::OnZwaveResponse, this, &Main_Window::onHomeResponse);
+    connect(m_client, &OxaClient::OnRosterChanged, this, &Main_Window::on_rosterChanged);
 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -262,6 +263,9 @@ void Main_Window::onLoginFinished(int result)
     static const QRegularExpression cameraPattern(QStringLiteral("^[0-9][0-9][0-9][0-9][0-9][0-9]"));
     if (cameraPattern.match(m_jid).hasMatch())
         m_cameraJid = m_jid;
+    m_weiboLogin = m_jid.contains(QLatin1String("sina_"));
+    if (m_weiboLogin)
+        startWeiboLogin();
     m_downloadDir = m_loginDialog->downloadDir();
     m_snapshotDir = m_loginDialog->snapshotDir();
     setStatus(tr("Signed in as %1").arg(m_jid));
@@ -282,6 +286,10 @@ void Main_Window::on_login_timer_timeout()
     if (m_loginTicks != k_presenceTicks)
         return;
     m_loginTimer.stop();
+    if (m_weiboLogin) {
+        need_bind_slot_right_now();
+        return;
+    }
     setTitle(nullptr);
     showMidStatus(false);
     slot_presence_offline();
@@ -318,6 +326,8 @@ void Main_Window::on_presenceChanged(const QString &bareJid, const QString &reso
         showMidStatus(false);
         setStatus(tr("Camera %1 is online").arg(cameraId()));
         m_client->cameraInfoOnArrival(bareJid);
+        if (m_weiboLogin)
+            onWeiboCameraOnline(bareJid);
         // A camera login (the session is the camera's own account) asks
         // for the firmware check.
         if (m_jid == m_cameraJid)

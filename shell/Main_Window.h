@@ -346,4 +346,26 @@ private slots:
 
 private:
     class SINADialog *m_shareDlg = nullptr; // owned (child), made on first use
+
+    // --- Weibo sign-in and binding (Main_WindowBind.cpp) ------------------
+public:
+    bool isWeiboLogin() const { return m_weiboLogin; }
+    // The binding dialog while it is open (a Weibo login with no camera).
+    class SINADialog *bindDialog() const { return m_bindDlg; }
+
+public slots:
+    void relogin();
+    void on_rosterChanged(const QString &jid);
+    void need_bind_slot_right_now();
+    void slot_got_sinaname();
+
+private:
+    void startWeiboLogin();
+    void onWeiboCameraOnline(const QString &jid);
+
+    bool m_weiboLogin = false;
+    QString m_weiboName;
+    // The camera the Weibo account's roster holds: bound, maybe offline.
+    QString m_rosterCamera;
+    class SINADialog *m_bindDlg = nullptr; // owned (child) while open
 };

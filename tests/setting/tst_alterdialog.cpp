@@ -42,13 +42,6 @@ QByteArray logOf(const QList<QByteArray> &records)
     return log;
 }
 
-ServiceStack::Options withService()
-{
-    ServiceStack::Options options;
-    options.withService = true;
-    return options;
-}
-
 // The file size limit of this process for one scope: writes beyond it fail
 // with EFBIG as on a full disk (SIGXFSZ ignored).
 class FileSizeLimit
@@ -75,7 +68,7 @@ class TestAlterDialog : public QObject
     Q_OBJECT
 
 private:
-    ServiceStack m_stack{withService()};
+    ServiceStack m_stack{ServiceStack::withService()};
     std::unique_ptr<CamSimProcess> m_cam;
     std::unique_ptr<QTemporaryDir> m_data;
     std::unique_ptr<QWidget> m_parent;

@@ -51,13 +51,6 @@ const QString k_password = QStringLiteral("cam-pass-1");
 constexpr int k_waitMs = 15000;
 const QString k_notifications = QStringLiteral("org.freedesktop.Notifications");
 
-ServiceStack::Options withService()
-{
-    ServiceStack::Options options;
-    options.withService = true;
-    return options;
-}
-
 } // namespace
 
 class TestHomeWindow : public QObject
@@ -65,7 +58,7 @@ class TestHomeWindow : public QObject
     Q_OBJECT
 
 private:
-    ServiceStack m_stack{withService()};
+    ServiceStack m_stack{ServiceStack::withService()};
     std::unique_ptr<CamSimProcess> m_cam;
     std::unique_ptr<BackgroundFrame> m_frame;
     std::unique_ptr<QTemporaryDir> m_data;

@@ -47,13 +47,6 @@ namespace {
 const QString k_password = QStringLiteral("cam-pass-1");
 constexpr int k_waitMs = 15000;
 
-ServiceStack::Options withService()
-{
-    ServiceStack::Options options;
-    options.withService = true;   // the preview pictures of a busy camera
-    return options;
-}
-
 } // namespace
 
 class TestMainWindow : public QObject
@@ -61,7 +54,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private:
-    ServiceStack m_stack{withService()};
+    ServiceStack m_stack{ServiceStack::withService()};
     std::unique_ptr<CamSimProcess> m_cam;
     std::unique_ptr<BackgroundFrame> m_frame;
     QTemporaryDir *m_data = nullptr;

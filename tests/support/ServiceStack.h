@@ -19,6 +19,14 @@ public:
 
     ServiceStack();
     explicit ServiceStack(const Options &options);
+    // Prosody and orvane-service: the query endpoint, the picture server,
+    // upgrade downloads and the fake Weibo.
+    static Options withService()
+    {
+        Options options;
+        options.withService = true;
+        return options;
+    }
     ~ServiceStack();
 
     ServiceStack(const ServiceStack &) = delete;

@@ -1,0 +1,338 @@
+// Signing in with a microblog account, end to end as a person meets it:
+// "Login with microblog account", the sign-in page of the stack's fake
+// Weibo filled in and submitted, the service account "sina_<uid>"
+// registered by the account tool and signed in, no camera yet, the
+// simulated camera bound with its password, its live view; the camera's
+// share started and stopped; and after a restart the remembered account
+// signs in again without the web page. Runs in a private secret store.
+#include "BackgroundFrame.h"
+#include "CamSimProcess.h"
+#include "LoginDialog.h"
+#include "Main_Window.h"
+#include "MessageDialog.h"
+#include "NaviBar.h"
+#include "OxaClient.h"
+#include "SINADialog.h"
+#include "ServiceStack.h"
+#include "ViewerTestSetup.h"
+#include "WeiboAuth.h"
+#include "WizardDialog.h"
+#include "vItem.h"
+#include "vShowImage.h"
+
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString k_camera = QStringLiteral("300501");
+const QString k_cameraPassword = QStringLiteral("cam-pass-5");
+constexpr int k_waitMs = 30000;
+
+} // namespace
+
+class TestWeiboLogin : public QObject
+{
+    Q_OBJECT
+
+private:
+    ServiceStack m_stack{ServiceStack::withService()};
+    CamSimProcess m_cam;
+    QTemporaryDir m_data;
+    std::unique_ptr<BackgroundFrame> m_frame;
+    quint16 m_streamPort = 0;
+
+    Main_Window *window() const { return m_frame->mainWindow(); }
+    LoginDialog *loginDialog() const { return window()->loginDialog(); }
+
+    void openWindow()
+    {
+        m_frame = std::make_unique<BackgroundFrame>();
+        m_frame->resize(722, 560);
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+        window()->setHelperPort(m_streamPort);
+        window()->setAudioEnabled(false);
+    }
+
+    template <typename T>
+    static T *child(QObject *parent, const char *name)
+    {
+        return parent->findChild<T *>(QLatin1String(name));
+    }
+
+    void pressItem(const QString &name)
+    {
+        vItem *item = window()->naviBar()->item(name);
+        QVERIFY2(item && item->isVisible(), qPrintable(name));
+        QGraphicsView *view = window();
+        const QPoint at = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // Fills the fake Weibo's form on a loaded sign-in page and submits it.
+    static void signInAtWeibo(WeiboWebPage *page, const QString &user)
+    {
+        QSignalSpy finished(page, &WeiboWebPage::loadFinished);
+        QTRY_VERIFY_WITH_TIMEOUT(page->url().path() == QLatin1String("/oauth2/authorize")
+                                     && (finished.count() > 0 || !page->url().isEmpty()),
+                                 k_waitMs);
+        // The form exists once the page has loaded; submitting before that
+        // does nothing, so the script is repeated until the page moves on.
+        QSignalSpy granted(page, &WeiboWebPage::granted);
+        const QString script = QStringLiteral("if (document.getElementById('userId')) {"
+                                              "document.getElementById('userId').value = '%1';"
+                                              "document.getElementById('passwd').value = 'secret';"
+                                              "document.getElementById('submit').click(); }")
+                                   .arg(user);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                page->runJavaScript(script);
+                return QTest::qWaitFor([&] { return granted.count() > 0; }, 1000);
+            },
+            k_waitMs));
+    }
+
+    QVector<QJsonObject> commands(const QString &action) const
+    {
+        QVector<QJsonObject> out;
+        for (const QJsonObject &c : m_cam.commands())
+            if (c.value(QStringLiteral("action")).toString() == action)
+                out << c;
+        return out;
+    }
+
+    // A double click as the mouse makes it: a press and release, then the
+    // second press (the list takes a double click only on the row it was
+    // pressed on).
+    static void doubleClick(QListWidget *list, QListWidgetItem *item)
+    {
+        const QPoint at = list->visualItemRect(item).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // What the message panel shows, for failure messages.
+    QString panelText() const
+    {
+        MessageDialog *panel = window()->messageDialog();
+        auto *text = panel->findChild<QTextBrowser *>(QStringLiteral("textBrowser"));
+        return panel->isVisible() && text ? text->toPlainText() : QStringLiteral("(no message)");
+    }
+
+    // The camera's last commands, for failure messages.
+    QString lastCommands() const
+    {
+        QStringList lines;
+        for (const QJsonObject &c : m_cam.commands())
+            lines << QString::fromUtf8(QJsonDocument(c).toJson(QJsonDocument::Compact));
+        return lines.mid(std::max(0, int(lines.size()) - 5)).join(QLatin1Char('\n'));
+    }
+
+    QJsonObject cameraWeibo() const
+    {
+        QFile f(m_cam.statePath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("weibo")).toObject();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("ORVANE_DATA_DIR", m_data.path().toUtf8());
+        QString error;
+        m_streamPort = prepareViewerTest(m_stack, &error);
+        QVERIFY2(m_streamPort > 0, qPrintable(error));
+        QVERIFY(m_stack.addUser(k_camera, k_cameraPassword));
+        // A new owner may subscribe while the camera pairs.
+        QVERIFY(m_cam.start(m_stack, k_camera, k_cameraPassword,
+                            {QStringLiteral("--pairing-window"), QStringLiteral("600")}));
+        QVERIFY(m_cam.waitOnline());
+    }
+
+    void cleanupTestCase()
+    {
+        m_frame.reset();
+        m_cam.stop();
+    }
+
+    void newAccountBindsTheCameraAndViewsIt()
+    {
+        openWindow();
+        LoginDialog *login = loginDialog();
+        QTRY_VERIFY_WITH_TIMEOUT(login->isVisible(), k_waitMs);
+        QTest::mouseClick(child<QPushButton>(login, "weiboLoginButton"), Qt::LeftButton);
+        // Nothing remembered yet: straight to the sign-in page.
+        auto *pages = child<QStackedWidget>(login, "stackedWidget");
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("page_2"));
+        QTRY_VERIFY_WITH_TIMEOUT(login->webPage(), k_waitMs);
+        signInAtWeibo(login->webPage(), QStringLiteral("bob"));
+
+        // Registered with the account tool, then signed in.
+        QTRY_VERIFY_WITH_TIMEOUT(!login->isVisible(), k_waitMs);
+        QVERIFY(window()->isWeiboLogin());
+        const QString uid = login->weiboUid();
+        QVERIFY2(uid.startsWith(QLatin1String("sina_")), qPrintable(uid));
+        QVERIFY2(m_stack.serviceOutput().contains(QStringLiteral("uid=%1").arg(uid.mid(5))),
+                 qPrintable(m_stack.serviceOutput()));
+        QCOMPARE(login->weiboName(), QStringLiteral("bob"));
+        // The service account's password is random, never the uid's.
+        QVERIFY(!window()->client()->password().contains(uid.mid(5)));
+        QCOMPARE(window()->client()->password().size(), 32);
+
+        // No camera in the account: binding opens after the presence wait.
+        QTRY_VERIFY_WITH_TIMEOUT(window()->bindDialog() && window()->bindDialog()->isVisible(), k_waitMs);
+        SINADialog *bind = window()->bindDialog();
+        auto *account = child<QLineEdit>(bind, "account_lineEdit");
+        auto *password = child<QLineEdit>(bind, "password_lineEdit");
+        auto *ok = child<QPushButton>(bind, "okButton");
+        QTest::keyClicks(account, k_camera);
+        QTest::keyClick(account, Qt::Key_Tab);
+        QTest::keyClicks(password, k_cameraPassword);
+        QTRY_VERIFY(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+
+        // Bound: the camera's presence starts the live view.
+        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
+        QVERIFY(!window()->bindDialog());
+        QCOMPARE(login->weiboBoundJid(), k_camera + QLatin1Char('@') + m_stack.domain());
+    }
+
+    void cameraSharesAndReadsItBack()
+    {
+        QVERIFY(window() && window()->cameraOnline());
+        pressItem(QStringLiteral("share"));
+        QTRY_VERIFY(window()->shareDialog() && window()->shareDialog()->isVisible());
+        SINADialog *share = window()->shareDialog();
+        // The camera holds no token yet: "Change Account" signs in at Weibo.
+        QTRY_VERIFY2_WITH_TIMEOUT(!commands(QStringLiteral("status_weibo")).isEmpty(), qPrintable(lastCommands()),
+                                  k_waitMs);
+        QVERIFY(child<QLabel>(share, "name_label")->text().isEmpty());
+        QTest::mouseClick(child<QPushButton>(share, "name_btn"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(share->webView(), k_waitMs);
+        signInAtWeibo(share->webView(), QStringLiteral("bob"));
+        auto *name = child<QLabel>(share, "name_label");
+        QTRY_COMPARE_WITH_TIMEOUT(name->text(), QStringLiteral("bob"), k_waitMs);
+
+        auto *interval = child<QComboBox>(share, "frequecy_comboBox");
+        auto *cycle = child<QLineEdit>(share, "cycle_edit");
+        auto *text = child<QTextEdit>(share, "textEdit");
+        auto *start = child<QPushButton>(share, "taken_btn");
+        auto *stop = child<QPushButton>(share, "stop_btn");
+        interval->setCurrentText(QStringLiteral("15"));
+        cycle->clear();
+        QTest::keyClicks(cycle, QStringLiteral("2"));
+        text->clear();
+        QTest::keyClicks(text, QStringLiteral("Hello \"home\""));
+        QTRY_VERIFY(start->isEnabled());
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(cameraWeibo().value(QStringLiteral("enable")).toString(), QStringLiteral("1"),
+                                  k_waitMs);
+        const QJsonObject weibo = cameraWeibo();
+        QCOMPARE(weibo.value(QStringLiteral("interval")).toString(), QStringLiteral("900"));
+        QCOMPARE(weibo.value(QStringLiteral("cycle")).toString(), QStringLiteral("7200"));
+        QCOMPARE(weibo.value(QStringLiteral("name")).toString(), QStringLiteral("bob"));
+        QTRY_VERIFY(stop->isEnabled());
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(cameraWeibo().value(QStringLiteral("enable")).toString(), QStringLiteral("0"),
+                                  k_waitMs);
+
+        // Reopened, the page shows what the camera keeps.
+        share->close();
+        QTRY_VERIFY(!share->isVisible());
+        pressItem(QStringLiteral("share"));
+        QTRY_VERIFY(window()->shareDialog()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(name->text(), QStringLiteral("bob"), k_waitMs);
+        QCOMPARE(cycle->text(), QStringLiteral("2"));
+        QCOMPARE(interval->currentText(), QStringLiteral("15"));
+        QVERIFY(start->isEnabled());
+        QVERIFY(!stop->isEnabled());
+        window()->shareDialog()->close();
+    }
+
+    void restartOffersTheRememberedAccount()
+    {
+        const QString uid = loginDialog()->weiboUid();
+        m_frame.reset();
+        openWindow();
+        LoginDialog *login = loginDialog();
+        // The last account was a microblog one: its page comes first.
+        auto *pages = child<QStackedWidget>(login, "stackedWidget");
+        QTRY_COMPARE_WITH_TIMEOUT(pages->currentWidget()->objectName(), QStringLiteral("page_1"), k_waitMs);
+        auto *list = child<QListWidget>(login, "listWidget");
+        QCOMPARE(list->count(), 1);
+        QListWidgetItem *bob = list->item(0);
+        QCOMPARE(bob->text(), QStringLiteral("bob"));
+        const QString before = m_stack.serviceOutput();
+        doubleClick(list, bob);
+
+        QTRY_VERIFY2_WITH_TIMEOUT(!login->isVisible(),
+                                  qPrintable(panelText() + QLatin1Char(' ') + pages->currentWidget()->objectName()
+                                             + QLatin1Char(' ') + login->weiboUid()),
+                                  k_waitMs);
+        QCOMPARE(login->weiboUid(), uid);
+        QVERIFY(!login->webPage());
+        // No second visit to the fake Weibo.
+        QVERIFY(!m_stack.serviceOutput().mid(before.size()).contains(QLatin1String("weibo sign-in")));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
+        QVERIFY(!window()->bindDialog());
+        // The roster came before the camera's presence: that alone never
+        // counted the camera offline (which opens the wireless wizard).
+        QVERIFY(!window()->findChild<WizardDialog *>());
+    }
+
+    void refusedPasswordAsksBeforeRegisteringAgain()
+    {
+        // The service account's password changed behind the viewer's back.
+        const QString uid = loginDialog()->weiboUid();
+        QVERIFY(m_stack.addUser(uid, QStringLiteral("changed-elsewhere")));
+        m_frame.reset();
+        openWindow();
+        LoginDialog *login = loginDialog();
+        auto *list = child<QListWidget>(login, "listWidget");
+        QTRY_VERIFY_WITH_TIMEOUT(list->isVisible() && list->count() == 1, k_waitMs);
+        doubleClick(list, list->item(0));
+
+        // Asked, not registered silently.
+        MessageDialog *panel = window()->messageDialog();
+        auto *text = child<QTextBrowser>(panel, "textBrowser");
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible() && text->toPlainText().contains(QLatin1String("bob")),
+                                 k_waitMs);
+        QVERIFY2(text->toPlainText().contains(QLatin1String("Register the account again")),
+                 qPrintable(text->toPlainText()));
+        QVERIFY(login->isVisible());
+        // Yes: the account exists on the service, so registering fails, and
+        // the failure is shown.
+        QTest::mouseClick(child<QPushButton>(panel, "okButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible()
+                                     && text->toPlainText().contains(QLatin1String("could not be registered")),
+                                 k_waitMs);
+        QVERIFY(login->isVisible());
+        QVERIFY(!login->isPending());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The web engine comes in late, from its plug-in, as in the viewer.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestWeiboLogin test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_weibologin.moc"
