@@ -10,9 +10,12 @@
 #include "NaviBar.h"
 #include "OxaClient.h"
 #include "OxaPlayer.h"
+#include "SensorDialog.h"
 #include "ServiceConfig.h"
+#include "SettingDialog.h"
 #include "StreamThread.h"
 #include "TitleBar.h"
+#include "UpnpControl.h"
 #include "vItem.h"
 #include "vShowImage.h"
 
@@ -178,11 +181,6 @@ void Main_Window::tell(const QString &title, const QString &text, bool warning)
     m_msgDlg->showMessage(title, text, false, warning);
 }
 
-void Main_Window::notAvailableYet(const QString &what)
-{
-    tell(what, tr("This part of the viewer is not available yet."));
-}
-
 QString Main_Window::cameraId() const
 {
     return m_cameraJid.section(QLatin1Char('@'), 0, 0);
@@ -341,6 +339,7 @@ void Main_Window::on_presenceChanged(const QString &bareJid, const QString &reso
     m_cameraOnline = false;
     setStatus(tr("Camera %1 is offline").arg(cameraId()));
     if (m_viewing) {
+        cancelViewRetry();
         stop_view_playing();
         m_viewing = true;
         m_showImage->setStatusText(tr("The camera is offline. Waiting for it..."));
@@ -369,7 +368,8 @@ void Main_Window::on_status_changed(const QString &jid)
                   + tr("Model: %1  Firmware: %2").arg(record->model, record->fw_version));
         QTimer::singleShot(0, this, &Main_Window::slot_presence_online);
     }
-    if (m_cameraOnline)
+    // A camera beside the computer shares its time zone; one elsewhere keeps its own.
+    if (m_cameraOnline && m_upnp->lookUp(jid))
         syncTimezone(jid);
     if (record->sd_state != 0)
         askSdFormat(jid);
@@ -427,11 +427,18 @@ void Main_Window::on_need_reconnect()
 
 void Main_Window::slot_presence_online()
 {
+    // The home view's lists are fetched now, so they are there when it opens.
+    ensureSensorDialog()->refresh();
     setTitle(QT_TR_NOOP("Welcome"));
     showMidStatus(false);
-    if (m_password == k_factoryPassword)
-        notAvailableYet(tr("Camera Password"));
     start_live_view();
+    // A camera still on its factory password: the account page asks for a
+    // new one over the view. Changing it logs out; going back keeps viewing.
+    if (m_password == k_factoryPassword) {
+        openSettings();
+        if (m_settingDlg)
+            m_settingDlg->on_account_setting_clicked();
+    }
 }
 
 void Main_Window::slot_presence_offline()
@@ -914,7 +921,8 @@ void Main_Window::onPlaybackPicture(qint64 timestampMs)
 
 void Main_Window::on_timer_timeout()
 {
-    if (!m_viewing || m_retryTimer.isActive())
+    // A camera that went away is waited for, not retried: its return starts the view.
+    if (!m_viewing || m_retryTimer.isActive() || !m_cameraOnline)
         return;
     if (m_busy) {
         if (++m_previewTicks > k_previewTicks) {

@@ -153,7 +153,6 @@ private:
     void setTitle(const char *text, const QString &suffix = QString());
     void showMidStatus(bool show);
     void tell(const QString &title, const QString &text, bool warning = false);
-    void notAvailableYet(const QString &what);
     QString cameraId() const;
     // The camera's stream: asked for, and given up. The one place that
     // knows how a live stream is requested.

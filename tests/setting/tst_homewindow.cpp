@@ -307,6 +307,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(recordListed(2), k_waitMs);
         QCOMPARE(shownEntries(), (QStringList{entries.at(0).mid(1), entries.at(1)}));
         closeRecord();
+
+        // Earlier notifications' pictures do not pile up: a dozen old ones
+        // and this alarm's leave the newest few, this one among them.
+        const QString pictures = QFileInfo(image.captured(1)).absolutePath();
+        const QDateTime longAgo = QDateTime::currentDateTime().addDays(-1);
+        for (int i = 0; i < 12; ++i) {
+            QFile old(QStringLiteral("%1/old%2_notice.jpg").arg(pictures).arg(i));
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("x") == 1 && old.flush());
+            QVERIFY(old.setFileTime(longAgo.addSecs(i), QFileDevice::FileModificationTime));
+        }
+        QVERIFY(alarm(3));
+        QTRY_COMPARE_WITH_TIMEOUT(notifyCalls().size(), 3, k_waitMs);
+        const QStringList kept = QDir(pictures).entryList({QStringLiteral("*_notice.jpg")}, QDir::Files);
+        QCOMPARE(kept.size(), AlarmNotifier::k_keptNoticePictures);
+        QVERIFY2(kept.contains(QFileInfo(image.captured(1)).fileName()), qPrintable(kept.join(QLatin1Char(' '))));
+        QVERIFY(!kept.contains(QStringLiteral("old0_notice.jpg")));
     }
 
     // The home view against the simulated camera: devices with their icons
@@ -317,15 +333,18 @@ private slots:
     {
         signIn(QJsonObject{{QStringLiteral("zwave"),
                             QJsonObject{{QStringLiteral("add_delay_ms"), 300}, {QStringLiteral("scene_current"), QStringLiteral("1")}}}});
+        // The lists are asked for when the camera comes online, before the view opens.
+        const auto askedAll = [this] {
+            const QStringList asked = zwaveCommands();
+            return asked.contains(QStringLiteral("get_all_devices")) && asked.contains(QStringLiteral("get_time_range"))
+                && asked.contains(QStringLiteral("get_scene_devices"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(askedAll(), k_waitMs);
         window()->on_item_clicked(QStringLiteral("chome::left"));
         SensorDialog *view = window()->sensorDialog();
         QVERIFY(view && view->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(view->status(QStringLiteral("Light2")), QStringLiteral("on"), k_waitMs);
         QTRY_COMPARE(view->currentScene(), 1);
-        const QStringList opened = zwaveCommands();
-        QVERIFY2(opened.contains(QStringLiteral("get_all_devices")) && opened.contains(QStringLiteral("get_time_range"))
-                     && opened.contains(QStringLiteral("get_scene_devices")),
-                 qPrintable(opened.join(QLatin1Char('|'))));
 
         // Security sensors with their state's icon; values; switches present only.
         auto *door = view->findChild<QToolButton *>(QStringLiteral("SensorD1"));

@@ -19,6 +19,7 @@
 #include "ViewerTestSetup.h"
 #include "SettingDialog.h"
 #include "SysToolsDialog.h"
+#include "TitleBar.h"
 #include "WirelessSettingDialog.h"
 #include "accountSettingDialog.h"
 #include "accountsCache.h"
@@ -618,6 +619,27 @@ private slots:
         emit client()->OnPasswdChangeResult(jid, QStringLiteral("OK"));
         answer(QStringLiteral("Your password is changed."));
         QTRY_VERIFY_WITH_TIMEOUT(window() && window()->loginDialog()->isVisible(), k_waitMs);
+    }
+
+    // A camera still on its factory password: the account page asks for a
+    // new one as soon as it is online; going back leaves the live view on.
+    void factoryPasswordAsksForANewOne()
+    {
+        const QString factory = QStringLiteral("583046");
+        m_user = QString::number(400000 + ++m_accounts);
+        QVERIFY(m_stack.addUser(m_user, factory));
+        m_cam = std::make_unique<CamSimProcess>();
+        QVERIFY(m_cam->start(m_stack, m_user, factory));
+        QVERIFY(m_cam->waitOnline());
+        QVERIFY(signIn(factory));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->settingDialog() && window()->settingDialog()->isVisible(), k_waitMs);
+        SettingDialog *settings = window()->settingDialog();
+        QTRY_VERIFY(settings->accountPage()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(actions().contains(QStringLiteral("stream_start")), k_waitMs);
+        click(settings, "pushButton_ok");
+        QTRY_VERIFY(!settings->isVisible());
+        QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));
+        QVERIFY(window()->loginDialog()->isHidden());
     }
 
     void unbindForgetsTheCamera()

@@ -170,7 +170,14 @@ private slots:
 
     void signInThenPresenceWithinFiveSeconds()
     {
-        QVERIFY(newCamera(true));
+        // A camera whose clock runs in another zone than the computer's: seen
+        // through the cloud it may well be elsewhere, so its zone is kept.
+        const QDateTime now = QDateTime::currentDateTime();
+        const int elsewhere = (now.time().hour() - now.toUTC().time().hour() + 24 + 3) % 24;
+        QVERIFY(newCamera(true, QJsonObject{{QStringLiteral("clock"),
+                                             QJsonObject{{QStringLiteral("timezone"),
+                                                          QStringLiteral("GMT+%1").arg(elsewhere > 12 ? elsewhere - 24 : elsewhere)
+                                                              .replace(QStringLiteral("+-"), QStringLiteral("-"))}}}}));
         QElapsedTimer clock;
         signIn();
         clock.start();
@@ -182,6 +189,7 @@ private slots:
         QVERIFY(!commands(QStringLiteral("device_info")).isEmpty());
         QVERIFY(!commands(QStringLiteral("get_device_cap")).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!commands(QStringLiteral("stream_start")).isEmpty(), k_waitMs);
+        QVERIFY(commands(QStringLiteral("set_timezone")).isEmpty());
     }
 
     void noPresenceOpensOfflinePath()
@@ -298,7 +306,12 @@ private slots:
         // The camera goes away altogether, and comes back.
         m_cam->stop();
         QTRY_VERIFY_WITH_TIMEOUT(!window()->cameraOnline(), k_waitMs);
-        QVERIFY(!window()->showImage()->statusText().isEmpty());
+        // Waited for, past the time a stalled stream is given up: no
+        // countdown to attempts that cannot succeed.
+        const QString waiting = QStringLiteral("The camera is offline. Waiting for it...");
+        QCOMPARE(window()->showImage()->statusText(), waiting);
+        QTest::qWait(StallSupervisor::k_giveUpTicks * 100 + 1500);
+        QCOMPARE(window()->showImage()->statusText(), waiting);
         QVERIFY(m_cam->start(m_stack, m_user, k_password, {QStringLiteral("--reboot-ms"), QStringLiteral("500")}));
         QVERIFY(m_cam->waitOnline());
         QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
@@ -483,15 +496,26 @@ private slots:
     void qualityAndPanTiltReachTheCamera()
     {
         liveView();
-        pressItem(QStringLiteral("video_mode"));
-        QVERIFY(window()->naviBar()->qualityPanelVisible());
-        const int resolutionsBefore = commands(QStringLiteral("stream_video_resolution")).size();
-        press(window()->naviBar()->item(QStringLiteral("Qos_SD")));
-        QTRY_COMPARE_WITH_TIMEOUT(commands(QStringLiteral("stream_video_resolution")).size(), resolutionsBefore + 1, k_waitMs);
-        QCOMPARE(param(commands(QStringLiteral("stream_video_resolution")).last(), "resolution"), QStringLiteral("2"));
-        QTRY_COMPARE_WITH_TIMEOUT(param(commands(QStringLiteral("stream_video_bitsrate")).last(), "bitsrate"),
-                                  QStringLiteral("1"), k_waitMs);
-        QCOMPARE(window()->naviBar()->item(QStringLiteral("video_mode"))->caption(), QStringLiteral("SD"));
+        // Each quality with its resolution and bitrate level, ending on SD.
+        const struct
+        {
+            const char *item, *caption, *resolution, *bitsrate;
+        } qualities[] = {{"Qos_HD", "HD", "3", "2"}, {"Qos_Smooth", "Smooth", "0", "0"}, {"Qos_SD", "SD", "2", "1"}};
+        for (const auto &q : qualities) {
+            pressItem(QStringLiteral("video_mode"));
+            QVERIFY(window()->naviBar()->qualityPanelVisible());
+            const int resolutionsBefore = commands(QStringLiteral("stream_video_resolution")).size();
+            const int bitsratesBefore = commands(QStringLiteral("stream_video_bitsrate")).size();
+            press(window()->naviBar()->item(QLatin1String(q.item)));
+            QTRY_COMPARE_WITH_TIMEOUT(commands(QStringLiteral("stream_video_resolution")).size(), resolutionsBefore + 1,
+                                      k_waitMs);
+            QCOMPARE(param(commands(QStringLiteral("stream_video_resolution")).last(), "resolution"),
+                     QLatin1String(q.resolution));
+            QTRY_COMPARE_WITH_TIMEOUT(commands(QStringLiteral("stream_video_bitsrate")).size(), bitsratesBefore + 1,
+                                      k_waitMs);
+            QCOMPARE(param(commands(QStringLiteral("stream_video_bitsrate")).last(), "bitsrate"), QLatin1String(q.bitsrate));
+            QCOMPARE(window()->naviBar()->item(QStringLiteral("video_mode"))->caption(), QLatin1String(q.caption));
+        }
 
         // A drag of three and a half steps to the right, then two up.
         QGraphicsView *view = window();

@@ -69,11 +69,15 @@ private:
     }
 
     // A camera on the LAN and a window that has found it.
-    void startCameraAndWindow(const QString &user)
+    void startCameraAndWindow(const QString &user, const QJsonObject &state = {})
     {
         m_user = user;
         QVERIFY(m_stack.addUser(m_user, k_password));
         m_cam = std::make_unique<CamSimProcess>();
+        if (!state.isEmpty()) {
+            QFile f(m_cam->statePath());
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(state).toJson()) > 0);
+        }
         QVERIFY(m_cam->start(m_stack, m_user, k_password, {QStringLiteral("--lan"), QStringLiteral("127.0.0.1")}));
         QVERIFY(m_cam->waitOnline());
         m_frame = std::make_unique<BackgroundFrame>();
@@ -122,9 +126,10 @@ private slots:
         for (const QJsonObject &c : m_cam->commands())
             QVERIFY(!QJsonDocument(c).toJson().contains(k_password.toUtf8()));
         auto *apply = shown->findChild<QPushButton *>(QStringLiteral("btn_apply"));
+        // A new password cannot be applied here, and the dialog does not pretend it can.
         QVERIFY(!apply->isEnabled());
-        QTest::keyClicks(shown->findChild<QLineEdit *>(QStringLiteral("newpasswd")), QStringLiteral("n"));
-        QVERIFY(apply->isEnabled());
+        QVERIFY(!shown->findChild<QLineEdit *>(QStringLiteral("newpasswd"))->isEnabled());
+        QVERIFY(shown->findChild<QLabel *>(QStringLiteral("newpasswd_note"))->isVisible());
         QTest::mouseClick(shown->findChild<QPushButton *>(QStringLiteral("btn_close")), Qt::LeftButton);
         QTRY_VERIFY(!dialog->resetDialog());
         QVERIFY(dialog->isVisible());
@@ -165,9 +170,18 @@ private slots:
 
     void liveViewGoesStraightToTheCamera()
     {
-        startCameraAndWindow(QStringLiteral("410001"));
+        // The camera's clock runs three hours off the computer's zone; being
+        // beside the computer, it is given the computer's zone.
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto wrap = [](int hours) { return hours > 12 ? hours - 24 : hours < -12 ? hours + 24 : hours; };
+        const int local = wrap(now.time().hour() - now.toUTC().time().hour());
+        const auto zone = [](int hours) { return QStringLiteral("GMT%1%2").arg(hours >= 0 ? "+" : "").arg(hours); };
+        startCameraAndWindow(QStringLiteral("410001"),
+                             QJsonObject{{QStringLiteral("clock"),
+                                          QJsonObject{{QStringLiteral("timezone"), zone(wrap(local + 3))}}}});
         QVERIFY(signInThroughDialog(window()->loginDialog(), m_user, k_password, k_waitMs));
         QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(params("set_timezone", "timezone"), QStringList{zone(local)}, k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
         QVERIFY(window()->viewOnLan());
         QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));
