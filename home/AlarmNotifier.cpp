@@ -9,6 +9,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -86,11 +87,23 @@ void AlarmNotifier::fetchPicture(const QString &cameraJid, const QString &entry)
             const QString file = QStringLiteral("%1/%2_notice.jpg").arg(dir, stem);
             QSaveFile out(file);
             if (QDir().mkpath(dir) && out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-                && out.write(jpeg) == jpeg.size() && out.commit())
+                && out.write(jpeg) == jpeg.size() && out.commit()) {
                 path = file;
+                pruneNoticePictures(dir);
+            }
         }
         show(cameraJid, entry, path);
     });
+}
+
+// A notification's picture is needed only while it shows: the newest few
+// are kept, older ones removed, so that alarms do not fill the disk.
+void AlarmNotifier::pruneNoticePictures(const QString &dir)
+{
+    const QFileInfoList pictures =
+        QDir(dir).entryInfoList({QStringLiteral("*_notice.jpg")}, QDir::Files, QDir::Time);
+    for (int i = k_keptNoticePictures; i < pictures.size(); ++i)
+        QFile::remove(pictures.at(i).absoluteFilePath());
 }
 
 void AlarmNotifier::show(const QString &cameraJid, const QString &entry, const QString &picturePath)

@@ -23,6 +23,8 @@ class AlarmNotifier : public QObject
 public:
     static constexpr const char *k_service = "org.freedesktop.Notifications";
     static constexpr const char *k_path = "/org/freedesktop/Notifications";
+    // Pictures of notifications kept per camera; older ones are removed.
+    static constexpr int k_keptNoticePictures = 10;
 
     explicit AlarmNotifier(QObject *parent = nullptr);
 
@@ -45,6 +47,7 @@ private slots:
 private:
     void fetchPicture(const QString &cameraJid, const QString &entry);
     void show(const QString &cameraJid, const QString &entry, const QString &picturePath);
+    static void pruneNoticePictures(const QString &dir);
 
     QNetworkAccessManager *m_net = nullptr;   // owned
     QHash<uint, QString> m_shown;   // notification id -> camera JID, until closed
