@@ -29,7 +29,14 @@ ReSetPasswdDialog::ReSetPasswdDialog(UpnpControl *upnp, const QString &cameraId,
     m_newPassword = new QLineEdit(this);
     m_newPassword->setObjectName(QStringLiteral("newpasswd"));
     m_newPassword->setEchoMode(QLineEdit::Password);
+    // The camera takes no new password over the local network, so neither the
+    // field nor "Apply" is offered; the line below says where it is changed.
+    m_newPassword->setEnabled(false);
     grid->addWidget(m_newPassword, 2, 1);
+    auto *where = new QLabel(tr("A new password is set in Setting > Account after signing in."), this);
+    where->setObjectName(QStringLiteral("newpasswd_note"));
+    where->setWordWrap(true);
+    grid->addWidget(where, 3, 0, 1, 3);
     auto *buttons = new QHBoxLayout;
     m_apply = new QPushButton(tr("Apply"), this);
     m_apply->setObjectName(QStringLiteral("btn_apply"));
@@ -39,7 +46,7 @@ ReSetPasswdDialog::ReSetPasswdDialog(UpnpControl *upnp, const QString &cameraId,
     buttons->addStretch();
     buttons->addWidget(m_apply);
     buttons->addWidget(close);
-    grid->addLayout(buttons, 3, 0, 1, 3);
+    grid->addLayout(buttons, 4, 0, 1, 3);
 
     connect(m_get, &QPushButton::clicked, this, &ReSetPasswdDialog::on_btn_get_clicked);
     connect(close, &QPushButton::clicked, this, &ReSetPasswdDialog::on_btn_close_clicked);
@@ -72,14 +79,14 @@ void ReSetPasswdDialog::onActionFinished(const QString &action, bool ok, const Q
         m_password->setText(tr("The camera did not answer."));
 }
 
-void ReSetPasswdDialog::on_newpasswd_textChanged(const QString &text)
+void ReSetPasswdDialog::on_newpasswd_textChanged(const QString &)
 {
-    m_apply->setEnabled(!text.isEmpty());
+    // Nothing to apply: see the constructor.
+    m_apply->setEnabled(false);
 }
 
 void ReSetPasswdDialog::on_btn_apply_clicked()
 {
-    // The camera takes no new password over the LAN; the field only shows intent.
 }
 
 void ReSetPasswdDialog::on_btn_close_clicked()

@@ -10,7 +10,8 @@ class UpnpControl;
 // Shows the password of a camera found on the local network, fetched from
 // the camera (UPnP GetPassword) only when "GetPassword" is pressed. Opened
 // from the login dialog's "Forget password". The password appears in the
-// dialog only; it is never logged. "Apply" changes nothing on the camera.
+// dialog only; it is never logged. The camera takes no new password this
+// way, so "Apply" is never offered and the dialog says where it is changed.
 class ReSetPasswdDialog : public QDialog
 {
     Q_OBJECT
