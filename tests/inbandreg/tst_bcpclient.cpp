@@ -398,6 +398,9 @@ void TestBcpClient::subscriptionNeedsPermission()
         return known;
     };
     QTRY_VERIFY_WITH_TIMEOUT(isContact(), k_waitMs);
+    // Its subscription changing is an update, named by the device's full JID.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_events.count(ON_CLIENT_ROSTERITEM_UPDATED, allowed + QStringLiteral("/useragent")) > 0, k_waitMs);
 }
 
 void TestBcpClient::versionNamesNoSystem()

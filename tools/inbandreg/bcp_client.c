@@ -402,7 +402,11 @@ static void bcp_handle_roster(BcpClient *client, LmMessageNode *query)
                                 lm_message_node_get_attribute(item, "subscription"),
                                 lm_message_node_get_attribute(item, "ask"),
                                 (const gchar *const *) groups->pdata))
-            g_ptr_array_add(updated, g_strdup(jid));
+            /* The callback names the item by its full JID; a contact is a
+             * device, whose resource is "useragent" unless the item says. */
+            g_ptr_array_add(updated, strchr(jid, '/') != NULL
+                                         ? g_strdup(jid)
+                                         : g_strconcat(jid, "/useragent", NULL));
         g_ptr_array_free(groups, TRUE);
     }
     g_mutex_unlock(&bcp_lock);
@@ -735,6 +739,11 @@ void bcp_disconnect(void)
     g_source_unref(close);
     g_thread_join(client->thread);
     bcp_client_free(client);
+    /* Devices asked on this connection are not trusted to answer the next. */
+    g_mutex_lock(&bcp_lock);
+    if (bcp_asked != NULL)
+        g_hash_table_remove_all(bcp_asked);
+    g_mutex_unlock(&bcp_lock);
 }
 
 int bcp_is_connected(void)
