@@ -98,7 +98,9 @@ private:
     {
         if (chainVerifies(chain, localAuthorities(), url.host()))
             return true;
-        showFailure(tr("The certificate of %1 is not trusted; the page was not loaded.").arg(url.host()));
+        const QString text = QCoreApplication::translate(
+            "PluginWebPage", "The certificate of %1 is not trusted; the page was not loaded.");
+        showFailure(text.arg(url.host()));
         return false;
     }
 
@@ -111,7 +113,8 @@ private:
         }
         m_stopped = false;
         if (!ok)
-            showFailure(tr("The microblog page could not be loaded."));
+            showFailure(
+                QCoreApplication::translate("PluginWebPage", "The microblog page could not be loaded."));
         emit loadFinished(ok);
     }
 

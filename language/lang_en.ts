@@ -381,6 +381,34 @@ It will clean stored recording media and then reboot camera!</source>
             <source>Microblog account: %1</source>
             <translation type="unfinished" />
         </message>
+        <message>
+            <source>Camera is being used by other users, you can only view pictures which are one frame per second.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>End of the recording</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Can&apos;t get the configuration information from this camera!</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>This camera don&apos;t have a storage device attached!</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Remote Playback is being used by other users, please try again later.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Fetching recording timestamp ...</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>There is no recording on the camera&apos;s storage device.</source>
+            <translation type="unfinished" />
+        </message>
     </context>
     <context>
         <name>MessageDialog</name>
@@ -762,6 +790,14 @@ It will clean stored recording media and then reboot camera!</source>
  Your current set is OK!</source>
             <translation type="unfinished" />
         </message>
+        <message>
+            <source>Status:  The camera did not say which network it joined.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The camera did not report a wireless network. Please check its network.</source>
+            <translation type="unfinished" />
+        </message>
     </context>
     <context>
         <name>accountSettingDialog</name>
@@ -870,6 +906,14 @@ It will clean stored recording media and then reboot camera!</source>
         </message>
         <message>
             <source>Available Version</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Orvane %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Orvane is up to date.</source>
             <translation type="unfinished" />
         </message>
     </context>
@@ -1413,6 +1457,336 @@ please check if time collide?</source>
         </message>
         <message>
             <source>The microblog account could not be read (error %1).</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>ReSetPasswdDialog</name>
+        <message>
+            <source>Get Local Camera&apos;s Password</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Camera Name :</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Password :</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>GetPassword</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>New Password :</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>A new password is set in Setting &gt; Account after signing in.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Apply</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Close</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The camera does not tell its password.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The camera did not answer.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>HelperProcess</name>
+        <message>
+            <source>the helper did not start within %1 ms</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>the helper ended abnormally</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>the helper ended with exit code %1</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>PluginWebPage</name>
+        <message>
+            <source>The certificate of %1 is not trusted; the page was not loaded.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The microblog page could not be loaded.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>TolvexDownloadDialog</name>
+        <message>
+            <source>Dialog</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Found the new version, do you want to upgrade?</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>New Version is:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The upgrade is forced to upgrade!</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Yes</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>No</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Note</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Unable to check the version.txt ,please check the update server!</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Downloading...</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>HTTP</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Unable to save the file %1: %2.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Upgrade Error</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The download is larger than %1 bytes; it was stopped.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The installer carries no signature.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The download arrived incomplete: the server closed the connection early.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Remote upgrade host name was not found.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Network reply error occurred.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Tolvex Upgrade</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Download failed. You can login and try again.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The installer arrived incomplete.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The current Tolvex is to close for upgrading!</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The installer could not be started. The viewer stays open.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>Upgrade</name>
+        <message>
+            <source>The version file is missing.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The version file cannot be read.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The version file has fewer than four lines.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The version file names no version.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The installer name "%1" is not a plain file name.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The installer&apos;s checksum does not match the version file.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The installer carries no signature.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The installer&apos;s signature is not valid.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Refused to download from %1: upgrades come only over HTTPS.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The version file is larger than %1 bytes.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The version file cannot be saved: %1</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>WizardDialog</name>
+        <message>
+            <source>Setup Wizard</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The camera you want to access is offline, you can recover it by configuring the camera wireless network or switching to another camera account.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Setup Wireless</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Switch Account</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Clear WiFi</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Wireless Setting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Wireless AP:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Password:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Show Password</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>1. Put your camera near computer&apos;s speaker and power on it.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>2. Select or input wireless AP and password of your network.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>3. Click OK button after you hear the camera&apos;s beep booting voice.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>4. Wireless network is setting by sound .</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The network name and password are played aloud: anyone near the speaker can hear them.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>OK</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Wireless network is setting. Please wait camera setting and rebooting...</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Setup Failed</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Fail to setup camera wireless network, please follow up below instructions to get help</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>1. Replug in the camera power cable and waiting for two minutes until you hear the beep booting voice.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>2. Moving the camera to computer&apos;s speaker less than 10cm.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>3. Click "Try Again" go to camera&apos;s wireless setup.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Leave</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Try Again</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The camera is not on the local network.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Clearing the camera&apos;s wireless settings...</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The camera forgot its wireless settings.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The camera could not clear its wireless settings: %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Can not get wireless AP automatically. Please input available wireless AP by yourself.</source>
             <translation type="unfinished" />
         </message>
     </context>

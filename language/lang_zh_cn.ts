@@ -382,6 +382,34 @@ It will clean stored recording media and then reboot camera!</source>
             <source>Microblog account: %1</source>
             <translation>微博账号：%1</translation>
         </message>
+        <message>
+            <source>Camera is being used by other users, you can only view pictures which are one frame per second.</source>
+            <translation>摄像头正被其他用户使用，您只能查看每秒一帧的画面。</translation>
+        </message>
+        <message>
+            <source>End of the recording</source>
+            <translation>录像已结束</translation>
+        </message>
+        <message>
+            <source>Can&apos;t get the configuration information from this camera!</source>
+            <translation>无法获取此摄像头的配置信息！</translation>
+        </message>
+        <message>
+            <source>This camera don&apos;t have a storage device attached!</source>
+            <translation>此摄像头未连接存储设备！</translation>
+        </message>
+        <message>
+            <source>Remote Playback is being used by other users, please try again later.</source>
+            <translation>远程回放正被其他用户使用，请稍后再试。</translation>
+        </message>
+        <message>
+            <source>Fetching recording timestamp ...</source>
+            <translation>正在获取录像时间戳……</translation>
+        </message>
+        <message>
+            <source>There is no recording on the camera&apos;s storage device.</source>
+            <translation>摄像头的存储设备上没有录像。</translation>
+        </message>
     </context>
     <context>
         <name>MessageDialog</name>
@@ -766,6 +794,14 @@ It will clean stored recording media and then reboot camera!</source>
             <translation>成功！
  当前设置已生效！</translation>
         </message>
+        <message>
+            <source>Status:  The camera did not say which network it joined.</source>
+            <translation>状态：摄像机未告知其加入的网络。</translation>
+        </message>
+        <message>
+            <source>The camera did not report a wireless network. Please check its network.</source>
+            <translation>摄像机未报告无线网络，请检查其网络。</translation>
+        </message>
     </context>
     <context>
         <name>accountSettingDialog</name>
@@ -876,6 +912,14 @@ It will clean stored recording media and then reboot camera!</source>
         <message>
             <source>Available Version</source>
             <translation>可用版本</translation>
+        </message>
+        <message>
+            <source>Orvane %1</source>
+            <translation>Orvane %1</translation>
+        </message>
+        <message>
+            <source>Orvane is up to date.</source>
+            <translation>Orvane 已是最新版本。</translation>
         </message>
     </context>
     <context>
@@ -1425,6 +1469,336 @@ please check if time collide?</source>
         <message>
             <source>The microblog account could not be read (error %1).</source>
             <translation>无法读取微博账号（错误 %1）。</translation>
+        </message>
+    </context>
+    <context>
+        <name>ReSetPasswdDialog</name>
+        <message>
+            <source>Get Local Camera&apos;s Password</source>
+            <translation>获取本地摄像头密码</translation>
+        </message>
+        <message>
+            <source>Camera Name :</source>
+            <translation>摄像头名称：</translation>
+        </message>
+        <message>
+            <source>Password :</source>
+            <translation>密码：</translation>
+        </message>
+        <message>
+            <source>GetPassword</source>
+            <translation>获取密码</translation>
+        </message>
+        <message>
+            <source>New Password :</source>
+            <translation>新密码：</translation>
+        </message>
+        <message>
+            <source>A new password is set in Setting &gt; Account after signing in.</source>
+            <translation>新密码请在登录后于“设置 &gt; 账号”中设置。</translation>
+        </message>
+        <message>
+            <source>Apply</source>
+            <translation>应用</translation>
+        </message>
+        <message>
+            <source>Close</source>
+            <translation>关闭</translation>
+        </message>
+        <message>
+            <source>The camera does not tell its password.</source>
+            <translation>摄像头未提供其密码。</translation>
+        </message>
+        <message>
+            <source>The camera did not answer.</source>
+            <translation>摄像头没有应答。</translation>
+        </message>
+    </context>
+    <context>
+        <name>HelperProcess</name>
+        <message>
+            <source>the helper did not start within %1 ms</source>
+            <translation>辅助程序未在 %1 毫秒内启动</translation>
+        </message>
+        <message>
+            <source>the helper ended abnormally</source>
+            <translation>辅助程序异常退出</translation>
+        </message>
+        <message>
+            <source>the helper ended with exit code %1</source>
+            <translation>辅助程序已退出，退出码为 %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>PluginWebPage</name>
+        <message>
+            <source>The certificate of %1 is not trusted; the page was not loaded.</source>
+            <translation>%1 的证书不受信任，页面未加载。</translation>
+        </message>
+        <message>
+            <source>The microblog page could not be loaded.</source>
+            <translation>无法加载微博页面。</translation>
+        </message>
+    </context>
+    <context>
+        <name>TolvexDownloadDialog</name>
+        <message>
+            <source>Dialog</source>
+            <translation>对话框</translation>
+        </message>
+        <message>
+            <source>Found the new version, do you want to upgrade?</source>
+            <translation>发现新版本，是否升级？</translation>
+        </message>
+        <message>
+            <source>New Version is:</source>
+            <translation>新版本：</translation>
+        </message>
+        <message>
+            <source>The upgrade is forced to upgrade!</source>
+            <translation>此次升级为强制升级！</translation>
+        </message>
+        <message>
+            <source>Yes</source>
+            <translation>是</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>No</source>
+            <translation>否</translation>
+        </message>
+        <message>
+            <source>Note</source>
+            <translation>提示</translation>
+        </message>
+        <message>
+            <source>Unable to check the version.txt ,please check the update server!</source>
+            <translation>无法检查 version.txt，请检查升级服务器！</translation>
+        </message>
+        <message>
+            <source>Downloading...</source>
+            <translation>正在下载……</translation>
+        </message>
+        <message>
+            <source>HTTP</source>
+            <translation>HTTP</translation>
+        </message>
+        <message>
+            <source>Unable to save the file %1: %2.</source>
+            <translation>无法保存文件 %1：%2。</translation>
+        </message>
+        <message>
+            <source>Upgrade Error</source>
+            <translation>升级错误</translation>
+        </message>
+        <message>
+            <source>The download is larger than %1 bytes; it was stopped.</source>
+            <translation>下载内容超过 %1 字节，已停止下载。</translation>
+        </message>
+        <message>
+            <source>The installer carries no signature.</source>
+            <translation>安装程序没有签名。</translation>
+        </message>
+        <message>
+            <source>The download arrived incomplete: the server closed the connection early.</source>
+            <translation>下载不完整：服务器提前关闭了连接。</translation>
+        </message>
+        <message>
+            <source>Remote upgrade host name was not found.</source>
+            <translation>找不到远程升级服务器的主机名。</translation>
+        </message>
+        <message>
+            <source>Network reply error occurred.</source>
+            <translation>网络响应出错。</translation>
+        </message>
+        <message>
+            <source>Tolvex Upgrade</source>
+            <translation>Tolvex 升级</translation>
+        </message>
+        <message>
+            <source>Download failed. You can login and try again.</source>
+            <translation>下载失败，您可以登录后重试。</translation>
+        </message>
+        <message>
+            <source>The installer arrived incomplete.</source>
+            <translation>安装程序下载不完整。</translation>
+        </message>
+        <message>
+            <source>The current Tolvex is to close for upgrading!</source>
+            <translation>当前的 Tolvex 将关闭以进行升级！</translation>
+        </message>
+        <message>
+            <source>The installer could not be started. The viewer stays open.</source>
+            <translation>无法启动安装程序，观看器保持打开。</translation>
+        </message>
+    </context>
+    <context>
+        <name>Upgrade</name>
+        <message>
+            <source>The version file is missing.</source>
+            <translation>缺少版本文件。</translation>
+        </message>
+        <message>
+            <source>The version file cannot be read.</source>
+            <translation>无法读取版本文件。</translation>
+        </message>
+        <message>
+            <source>The version file has fewer than four lines.</source>
+            <translation>版本文件不足四行。</translation>
+        </message>
+        <message>
+            <source>The version file names no version.</source>
+            <translation>版本文件中没有版本号。</translation>
+        </message>
+        <message>
+            <source>The installer name "%1" is not a plain file name.</source>
+            <translation>安装程序名称“%1”不是单纯的文件名。</translation>
+        </message>
+        <message>
+            <source>The installer&apos;s checksum does not match the version file.</source>
+            <translation>安装程序的校验和与版本文件不符。</translation>
+        </message>
+        <message>
+            <source>The installer carries no signature.</source>
+            <translation>安装程序没有签名。</translation>
+        </message>
+        <message>
+            <source>The installer&apos;s signature is not valid.</source>
+            <translation>安装程序的签名无效。</translation>
+        </message>
+        <message>
+            <source>Refused to download from %1: upgrades come only over HTTPS.</source>
+            <translation>已拒绝从 %1 下载：升级只能通过 HTTPS 进行。</translation>
+        </message>
+        <message>
+            <source>The version file is larger than %1 bytes.</source>
+            <translation>版本文件超过 %1 字节。</translation>
+        </message>
+        <message>
+            <source>The version file cannot be saved: %1</source>
+            <translation>无法保存版本文件：%1</translation>
+        </message>
+    </context>
+    <context>
+        <name>WizardDialog</name>
+        <message>
+            <source>Setup Wizard</source>
+            <translation>设置向导</translation>
+        </message>
+        <message>
+            <source>The camera you want to access is offline, you can recover it by configuring the camera wireless network or switching to another camera account.</source>
+            <translation>您要访问的摄像机已离线，您可以通过配置摄像机的无线网络或切换到其他摄像机账号来恢复。</translation>
+        </message>
+        <message>
+            <source>Setup Wireless</source>
+            <translation>设置无线网络</translation>
+        </message>
+        <message>
+            <source>Switch Account</source>
+            <translation>切换账号</translation>
+        </message>
+        <message>
+            <source>Clear WiFi</source>
+            <translation>清除 WiFi</translation>
+        </message>
+        <message>
+            <source>Wireless Setting</source>
+            <translation>无线设置</translation>
+        </message>
+        <message>
+            <source>Wireless AP:</source>
+            <translation>无线接入点：</translation>
+        </message>
+        <message>
+            <source>Password:</source>
+            <translation>密码：</translation>
+        </message>
+        <message>
+            <source>Show Password</source>
+            <translation>显示密码</translation>
+        </message>
+        <message>
+            <source>1. Put your camera near computer&apos;s speaker and power on it.</source>
+            <translation>1. 将摄像机放在电脑扬声器附近并接通电源。</translation>
+        </message>
+        <message>
+            <source>2. Select or input wireless AP and password of your network.</source>
+            <translation>2. 选择或输入您网络的无线接入点和密码。</translation>
+        </message>
+        <message>
+            <source>3. Click OK button after you hear the camera&apos;s beep booting voice.</source>
+            <translation>3. 听到摄像机的开机提示音后，点击“确定”按钮。</translation>
+        </message>
+        <message>
+            <source>4. Wireless network is setting by sound .</source>
+            <translation>4. 正在通过声波设置无线网络。</translation>
+        </message>
+        <message>
+            <source>The network name and password are played aloud: anyone near the speaker can hear them.</source>
+            <translation>网络名称和密码会通过扬声器播放出来：扬声器附近的任何人都能听到。</translation>
+        </message>
+        <message>
+            <source>OK</source>
+            <translation>确定</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>取消</translation>
+        </message>
+        <message>
+            <source>Wireless network is setting. Please wait camera setting and rebooting...</source>
+            <translation>正在设置无线网络，请等待摄像机完成设置并重启……</translation>
+        </message>
+        <message>
+            <source>Setup Failed</source>
+            <translation>设置失败</translation>
+        </message>
+        <message>
+            <source>Fail to setup camera wireless network, please follow up below instructions to get help</source>
+            <translation>摄像机无线网络设置失败，请按照以下说明获取帮助</translation>
+        </message>
+        <message>
+            <source>1. Replug in the camera power cable and waiting for two minutes until you hear the beep booting voice.</source>
+            <translation>1. 重新插上摄像机电源线，等待两分钟，直到听到开机提示音。</translation>
+        </message>
+        <message>
+            <source>2. Moving the camera to computer&apos;s speaker less than 10cm.</source>
+            <translation>2. 将摄像机移到距电脑扬声器 10 厘米以内的位置。</translation>
+        </message>
+        <message>
+            <source>3. Click "Try Again" go to camera&apos;s wireless setup.</source>
+            <translation>3. 点击“重试”进入摄像机的无线设置。</translation>
+        </message>
+        <message>
+            <source>Leave</source>
+            <translation>退出</translation>
+        </message>
+        <message>
+            <source>Try Again</source>
+            <translation>重试</translation>
+        </message>
+        <message>
+            <source>The camera is not on the local network.</source>
+            <translation>摄像机不在本地网络中。</translation>
+        </message>
+        <message>
+            <source>Clearing the camera&apos;s wireless settings...</source>
+            <translation>正在清除摄像机的无线设置……</translation>
+        </message>
+        <message>
+            <source>The camera forgot its wireless settings.</source>
+            <translation>摄像机已清除其无线设置。</translation>
+        </message>
+        <message>
+            <source>The camera could not clear its wireless settings: %1</source>
+            <translation>摄像机无法清除其无线设置：%1</translation>
+        </message>
+        <message>
+            <source>Can not get wireless AP automatically. Please input available wireless AP by yourself.</source>
+            <translation>无法自动获取无线接入点，请手动输入可用的无线接入点。</translation>
         </message>
     </context>
 </TS>
