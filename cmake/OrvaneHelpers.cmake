@@ -1,10 +1,12 @@
 # orvane_add_test(<name> LABEL <subsystem> SOURCES <files...> LIBS <targets...>
-#                 [TIMEOUT <seconds>] [RUNNER <program>...] [DATA])
+#                 [TIMEOUT <seconds>] [RUNNER <program>...] [WINDOWS])
 # One Qt Test executable run by CTest under its subsystem's label; RUNNER
 # starts it (e.g. tests/support/with-keyring for a private secret store).
-# Several runners chain: each runs the next with the test.
+# Several runners chain: each runs the next with the test. WINDOWS shows the
+# test's windows on an X display of its own (tests/support/with-xvfb), as a
+# user meets them; other tests draw off screen.
 function(orvane_add_test name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;RUNNER" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS" "LABEL;TIMEOUT" "SOURCES;LIBS;RUNNER" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "orvane_add_test(${name}) needs a LABEL")
   endif()
@@ -19,6 +21,9 @@ function(orvane_add_test name)
     ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVANE_BIN_DIR="${ORVANE_BIN_DIR}"
     ORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  if(T_WINDOWS)
+    list(APPEND T_RUNNER ${PROJECT_SOURCE_DIR}/tests/support/with-xvfb)
+  endif()
   if(T_RUNNER)
     add_test(NAME ${name} COMMAND ${T_RUNNER} $<TARGET_FILE:${name}>)
   else()
