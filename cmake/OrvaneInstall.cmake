@@ -47,9 +47,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
-# Sound output comes through Qt Multimedia's plugins, which no library
-# dependency names.
-set(orvane_plugin_depends "libqt5multimedia5-plugins")
+# Sound output comes through Qt Multimedia's plugins, and FFmpeg is opened
+# on first use rather than linked; no library dependency names them.
+set(orvane_plugin_depends "libqt5multimedia5-plugins, libavformat59, libavcodec59, libavutil57")
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -57,7 +57,7 @@ if(DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt5widgets5, libqt5network5, libqt5xml5, libqt5multimedia5, libqt5svg5, libqxmpp3, libqt5keychain1, "
-    "libqt5webenginewidgets5, libavformat59, libavcodec59, libavutil57, libspeexdsp1, libnice10, libloudmouth1-0, libglib2.0-0, "
+    "libqt5webenginewidgets5, libspeexdsp1, libnice10, libloudmouth1-0, libglib2.0-0, "
     "${orvane_plugin_depends}")
 endif()
 include(CPack)

@@ -1,10 +1,12 @@
 #include "AppPaths.h"
 #include "BackgroundFrame.h"
+#include "FfmpegLibraries.h"
 #include "Language.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -90,5 +92,9 @@ int main(int argc, char *argv[])
     app.addLibraryPath(AppPaths::applicationDir() + QDir::separator() + QStringLiteral("qt_plugins"));
     frame.resize(722, 517);
     frame.show();
+    // The media libraries load while the user signs in, once the login
+    // dialog is on screen; loading them earlier would hold the dynamic
+    // loader, which the first paint may need, and delay the dialog.
+    QTimer::singleShot(500, [] { FfmpegLibraries::preload(); });
     return app.exec();
 }

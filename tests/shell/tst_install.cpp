@@ -67,6 +67,7 @@ private slots:
     void installedViewerFindsItsFiles_data();
     void installedViewerFindsItsFiles();
     void buildTreeViewerStillFindsItsFiles();
+    void viewerStartsWithoutFfmpeg();
 
 private:
     QTemporaryDir m_prefix;
@@ -181,6 +182,17 @@ void tst_Install::buildTreeViewerStillFindsItsFiles()
     QCOMPARE(lines.value(QStringLiteral("language")), QDir(bin).filePath(QStringLiteral("language")));
     QCOMPARE(lines.value(QStringLiteral("translation")), QStringLiteral("lang_en loaded"));
     QCOMPARE(lines.value(QStringLiteral("data")), bin); // a writable build tree keeps its data beside the programs
+}
+
+// FFmpeg is opened when the media first need it, so that the login dialog
+// does not wait for its libraries: the viewer must not load them at start.
+void tst_Install::viewerStartsWithoutFfmpeg()
+{
+    const Run ldd = run(QStringLiteral("ldd"), { QStringLiteral(ORVANE_BIN_DIR "/orvane") });
+    QVERIFY2(ldd.exitCode == 0, qPrintable(ldd.output));
+    QVERIFY2(ldd.output.contains(QLatin1String("libQt5Widgets")), qPrintable(ldd.output));
+    for (const char *library : { "libavformat", "libavcodec", "libavutil" })
+        QVERIFY2(!ldd.output.contains(QLatin1String(library)), library);
 }
 
 QTEST_GUILESS_MAIN(tst_Install)
