@@ -20,7 +20,9 @@
 #include "vShowImage.h"
 #include "WizardDialog.h"
 
+#include "BCP.h"
 #include "CJingleView.h"
+#include "DeviceRecord.h"
 #include "OxaClient.h"
 #include "OxaPlayer.h"
 
@@ -491,6 +493,29 @@ private slots:
         QVERIFY(decode.waitForFinished(30000));
         QCOMPARE(decode.exitCode(), 0);
         QCOMPARE(decode.readAllStandardError(), QByteArray());
+    }
+
+    // The light item switches the camera's light, and its icon follows the
+    // state the camera reports back.
+    void lightSwitchesOnAndOff()
+    {
+        liveView();
+        vItem *light = window()->naviBar()->item(QStringLiteral("light"));
+        QCOMPARE(light->iconName(), QStringLiteral(":/image/light_off.png"));
+        for (const char *state : {"1", "0"}) {
+            const int before = commands(QStringLiteral("stream_light_led")).size();
+            pressItem(QStringLiteral("light"));
+            QTRY_COMPARE_WITH_TIMEOUT(commands(QStringLiteral("stream_light_led")).size(), before + 1, k_waitMs);
+            QCOMPARE(param(commands(QStringLiteral("stream_light_led")).last(), "state"), QLatin1String(state));
+            const QString icon = *state == '1' ? QStringLiteral(":/image/light_on.png")
+                                               : QStringLiteral(":/image/light_off.png");
+            const auto reported = [this] {
+                const DeviceRecord *record = window()->client()->bcp()->deviceRecord(cameraJid());
+                return record ? record->light_state : -1;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(reported(), *state == '1' ? 1 : 0, k_waitMs);
+            QCOMPARE(light->iconName(), icon);
+        }
     }
 
     void qualityAndPanTiltReachTheCamera()
