@@ -8,6 +8,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QProcessEnvironment;
 
 // Weibo's implicit sign-in flow, shared by the login dialog and the share
 // dialog: the authorisation page, the token carried back on the redirect to
@@ -90,6 +91,10 @@ public:
     // A page inside `parent`, or nullptr (with the reason in *error) when
     // the web engine cannot be loaded.
     static WeiboWebPage *create(QWidget *parent, QString *error = nullptr);
+    // The same for a process of user `euid` with environment `env`. The
+    // engine's sandbox cannot start for root, and the engine would then end
+    // the whole process, so root is refused unless its sandbox is turned off.
+    static WeiboWebPage *create(QWidget *parent, QString *error, uint euid, const QProcessEnvironment &env);
 
 signals:
     // The portal redirect with a token, caught before navigation.

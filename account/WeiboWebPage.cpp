@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPluginLoader>
+#include <QProcessEnvironment>
 #include <QSslConfiguration>
 
 #include <memory>
@@ -132,14 +133,13 @@ private:
     bool m_failureShown = false; // failed() was sent for the current load
 };
 
-// The engine's sandbox cannot start for root, and the engine then ends the
-// whole process. Turning the sandbox off is the user's decision (as the
-// tests' and the demo's scripts do), never the viewer's.
-bool sandboxImpossible()
+// Turning the sandbox off is the user's decision (as the tests' and the
+// demo's scripts do), never the viewer's.
+bool sandboxCannotStart(uint euid, const QProcessEnvironment &env)
 {
-    if (::geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+    if (euid != 0 || env.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")))
         return false;
-    return !qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
+    return !env.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")).contains(QLatin1String("--no-sandbox"));
 }
 
 QString pluginPath(const QString &folder)
@@ -151,14 +151,19 @@ QString pluginPath(const QString &folder)
 
 WeiboWebPage *WeiboWebPage::create(QWidget *parent, QString *error)
 {
-    // Next to the programs in a build tree, in the library folder once
-    // installed.
-    if (sandboxImpossible()) {
+    return create(parent, error, ::geteuid(), QProcessEnvironment::systemEnvironment());
+}
+
+WeiboWebPage *WeiboWebPage::create(QWidget *parent, QString *error, uint euid, const QProcessEnvironment &env)
+{
+    if (sandboxCannotStart(euid, env)) {
         if (error)
             *error = QCoreApplication::translate("WeiboWebPage",
                                                  "The web page cannot run as the system administrator (root).");
         return nullptr;
     }
+    // Next to the programs in a build tree, in the library folder once
+    // installed.
     const QString appDir = QCoreApplication::applicationDirPath();
     QString why;
     for (const QString &folder : {appDir, QDir(appDir).absoluteFilePath(QStringLiteral(ORVANE_PLUGIN_RELDIR))}) {

@@ -15,7 +15,6 @@
 
 #include <memory>
 
-#include <unistd.h>
 
 class TestWeiboPage : public QObject
 {
@@ -28,6 +27,7 @@ private slots:
     void portalWithoutTokenIsNotLoaded();
     void untrustedCertificateIsRefused();
     void fakeWeiboRefusesAnotherClient();
+    void rootWithSandboxIsRefused_data();
     void rootWithSandboxIsRefused();
 
 private:
@@ -196,18 +196,36 @@ void TestWeiboPage::fakeWeiboRefusesAnotherClient()
     QCOMPARE(get(WeiboAuth::authorizeUrl()), 400);
 }
 
+// Root's sandbox cannot start and the engine would end this process: the
+// page is refused unless the sandbox was turned off, whoever runs the test.
+void TestWeiboPage::rootWithSandboxIsRefused_data()
+{
+    QTest::addColumn<uint>("euid");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("root") << 0u << QString() << QString() << true;
+    QTest::newRow("root, other engine flags") << 0u << "QTWEBENGINE_CHROMIUM_FLAGS" << "--disable-gpu" << true;
+    QTest::newRow("root, sandbox off") << 0u << "QTWEBENGINE_DISABLE_SANDBOX" << "1" << false;
+    QTest::newRow("root, --no-sandbox") << 0u << "QTWEBENGINE_CHROMIUM_FLAGS" << "--no-sandbox" << false;
+    QTest::newRow("another user") << 1000u << QString() << QString() << false;
+}
+
 void TestWeiboPage::rootWithSandboxIsRefused()
 {
-    if (::geteuid() != 0)
-        QSKIP("needs root: as another user the sandbox starts");
-    // Without the runner's switch the engine would end this process.
-    const QByteArray saved = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
-    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    QFETCH(uint, euid);
+    QFETCH(QString, variable);
+    QFETCH(QString, value);
+    QFETCH(bool, refused);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+    if (!variable.isEmpty())
+        env.insert(variable, value);
     QString error;
-    WeiboWebPage *page = WeiboWebPage::create(m_window.get(), &error);
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", saved);
-    QVERIFY(!page);
-    QVERIFY2(error.contains(QLatin1String("root")), qPrintable(error));
+    std::unique_ptr<WeiboWebPage> page(WeiboWebPage::create(m_window.get(), &error, euid, env));
+    QCOMPARE(!page, refused);
+    QCOMPARE(error.contains(QLatin1String("root")), refused);
 }
 
 int main(int argc, char *argv[])
