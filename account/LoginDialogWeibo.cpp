@@ -232,6 +232,9 @@ void LoginDialog::on_listWidget_itemDoubleClicked(QListWidgetItem *item)
     m_grant = WeiboGrant();
     m_weiboUid = accountsCache::weiboKey(uid);
     m_weiboName = item->text();
+    // A remembered account, never registered again without asking, whatever
+    // an earlier new account's attempt left behind.
+    m_weiboFresh = false;
     showProgress(true);
     m_awaitedWeiboKey = accountsCache::weiboKey(uid);
     m_store->requestWeiboPassword(uid);

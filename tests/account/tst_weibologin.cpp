@@ -17,6 +17,7 @@
 #include "ViewerTestSetup.h"
 #include "WeiboAuth.h"
 #include "WizardDialog.h"
+#include "accountsCache.h"
 #include "vItem.h"
 #include "vShowImage.h"
 
@@ -323,6 +324,25 @@ private slots:
                                      && text->toPlainText().contains(QLatin1String("could not be registered")),
                                  k_waitMs);
         QVERIFY(login->isVisible());
+        QVERIFY(!login->isPending());
+
+        // Its password then gone from the secret store: still asked, never
+        // registered behind the user's back on the strength of the attempt
+        // the user agreed to before.
+        QTest::mouseClick(child<QPushButton>(panel, "okButton"), Qt::LeftButton);
+        accountsCache *store = login->store();
+        const QString name = list->item(0)->text();
+        const QString weiboUid = store->weiboUid(name);
+        store->addWeiboAccount(weiboUid, name, QString(), store->weiboServer(weiboUid), store->weiboBoundJid(weiboUid));
+        const auto storedPassword = [store, &weiboUid] {
+            QSignalSpy ready(store, &accountsCache::passwordReady);
+            store->requestWeiboPassword(weiboUid);
+            return ready.wait(k_waitMs) ? ready.first().at(1).toString() : QStringLiteral("(no answer)");
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(storedPassword(), QString(), k_waitMs);
+        doubleClick(list, list->item(0));
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible() && text->toPlainText().contains(QLatin1String("Register the account again")),
+                                 k_waitMs);
         QVERIFY(!login->isPending());
     }
 };
