@@ -1,5 +1,6 @@
 #include "WeiboAuth.h"
 
+#include "BoundedReply.h"
 #include "ServiceConfig.h"
 #include "TrustStore.h"
 
@@ -108,10 +109,7 @@ void WeiboNameLookup::lookUp(const WeiboGrant &grant)
     QNetworkReply *reply = m_net->get(request);
     // A certificate error is never ignored: the reply then finishes with
     // an SSL handshake error, reported below.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > k_maxLookupBytes)
-            reply->abort();
-    });
+    limitReplySize(reply, k_maxLookupBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

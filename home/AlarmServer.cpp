@@ -1,6 +1,5 @@
 #include "AlarmServer.h"
 
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -74,14 +73,6 @@ int pictureNumber(const QUrl &url, QString *stem)
     if (stem)
         *stem = m.captured(1);
     return m.captured(2).toInt();
-}
-
-void limitSize(QNetworkReply *reply, qint64 maxBytes)
-{
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
-        if (received > maxBytes || total > maxBytes)
-            reply->abort();
-    });
 }
 
 } // namespace AlarmServer

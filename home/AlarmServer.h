@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QUrl>
 
-class QNetworkReply;
 
 // The camera's alarm record on the service's picture server:
 //   http://<host>/camera_image/<cameraId>/alarm.log
@@ -41,9 +40,5 @@ QUrl logUrl(const QString &host, const QString &cameraId);
 QUrl pictureUrl(const QString &host, const QString &cameraId, const QString &stem, int number);
 // The picture number (0-9) and stem of a picture address, or -1.
 int pictureNumber(const QUrl &url, QString *stem = nullptr);
-
-// Aborts the reply once it has announced or received more than maxBytes;
-// the reply then finishes with OperationCanceledError.
-void limitSize(QNetworkReply *reply, qint64 maxBytes);
 
 } // namespace AlarmServer

@@ -1,6 +1,7 @@
 #include "AlterDialog.h"
 
 #include "AlarmServer.h"
+#include "BoundedReply.h"
 #include "AppPaths.h"
 #include "HomeDevices.h"
 #include "Icons.h"
@@ -187,7 +188,7 @@ void AlterDialog::requestLog()
         return;
     }
     QNetworkReply *reply = m_net->get(QNetworkRequest(AlarmServer::logUrl(m_host, m_cameraId)));
-    AlarmServer::limitSize(reply, AlarmServer::k_maxLogBytes);
+    limitReplySize(reply, AlarmServer::k_maxLogBytes);
 }
 
 void AlterDialog::got_alarm(QNetworkReply *reply)
@@ -263,7 +264,7 @@ void AlterDialog::on_listWidget_itemDoubleClicked(QListWidgetItem *item)
     m_pages->setCurrentIndex(1);
     for (int n = 0; n < AlarmServer::k_pictures; ++n) {
         QNetworkReply *reply = m_net->get(QNetworkRequest(AlarmServer::pictureUrl(m_host, m_cameraId, stem, n)));
-        AlarmServer::limitSize(reply, AlarmServer::k_maxPictureBytes);
+        limitReplySize(reply, AlarmServer::k_maxPictureBytes);
     }
 }
 
