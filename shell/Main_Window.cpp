@@ -369,7 +369,7 @@ void Main_Window::on_status_changed(const QString &jid)
         QTimer::singleShot(0, this, &Main_Window::slot_presence_online);
     }
     // A camera beside the computer shares its time zone; one elsewhere keeps its own.
-    if (m_cameraOnline && m_upnp->lookUp(jid))
+    if (m_cameraOnline && !m_timezoneSynced && m_upnp->serials().contains(cameraId()))
         syncTimezone(jid);
     if (record->sd_state != 0)
         askSdFormat(jid);
