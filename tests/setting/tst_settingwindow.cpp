@@ -87,10 +87,10 @@ private:
 
     // A new camera account with its simulator online, its state file
     // overriding the given sections.
-    bool newCamera(const QJsonObject &state = {})
+    bool newCamera(const QJsonObject &state = {}, const QString &password = k_password)
     {
         m_user = QString::number(400000 + ++m_accounts);
-        if (!m_stack.addUser(m_user, k_password))
+        if (!m_stack.addUser(m_user, password))
             return false;
         m_cam = std::make_unique<CamSimProcess>();
         if (!state.isEmpty()) {
@@ -98,7 +98,7 @@ private:
             if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(state).toJson()) < 0)
                 return false;
         }
-        return m_cam->start(m_stack, m_user, k_password, {QStringLiteral("--reboot-ms"), QStringLiteral("500")})
+        return m_cam->start(m_stack, m_user, password, {QStringLiteral("--reboot-ms"), QStringLiteral("500")})
             && m_cam->waitOnline();
     }
 
@@ -626,11 +626,7 @@ private slots:
     void factoryPasswordAsksForANewOne()
     {
         const QString factory = QStringLiteral("583046");
-        m_user = QString::number(400000 + ++m_accounts);
-        QVERIFY(m_stack.addUser(m_user, factory));
-        m_cam = std::make_unique<CamSimProcess>();
-        QVERIFY(m_cam->start(m_stack, m_user, factory));
-        QVERIFY(m_cam->waitOnline());
+        QVERIFY(newCamera({}, factory));
         QVERIFY(signIn(factory));
         QTRY_VERIFY_WITH_TIMEOUT(window()->settingDialog() && window()->settingDialog()->isVisible(), k_waitMs);
         SettingDialog *settings = window()->settingDialog();

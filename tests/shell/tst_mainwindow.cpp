@@ -174,12 +174,8 @@ private slots:
     {
         // A camera whose clock runs in another zone than the computer's: seen
         // through the cloud it may well be elsewhere, so its zone is kept.
-        const QDateTime now = QDateTime::currentDateTime();
-        const int elsewhere = (now.time().hour() - now.toUTC().time().hour() + 24 + 3) % 24;
         QVERIFY(newCamera(true, QJsonObject{{QStringLiteral("clock"),
-                                             QJsonObject{{QStringLiteral("timezone"),
-                                                          QStringLiteral("GMT+%1").arg(elsewhere > 12 ? elsewhere - 24 : elsewhere)
-                                                              .replace(QStringLiteral("+-"), QStringLiteral("-"))}}}}));
+                                             QJsonObject{{QStringLiteral("timezone"), zoneAheadOfComputer(3)}}}}));
         QElapsedTimer clock;
         signIn();
         clock.start();

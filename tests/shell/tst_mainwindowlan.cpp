@@ -13,6 +13,7 @@
 #include "ServiceStack.h"
 #include "TitleBar.h"
 #include "UpnpControl.h"
+#include "ViewerTestSetup.h"
 #include "NaviBar.h"
 #include "vShowImage.h"
 
@@ -172,16 +173,12 @@ private slots:
     {
         // The camera's clock runs three hours off the computer's zone; being
         // beside the computer, it is given the computer's zone.
-        const QDateTime now = QDateTime::currentDateTime();
-        const auto wrap = [](int hours) { return hours > 12 ? hours - 24 : hours < -12 ? hours + 24 : hours; };
-        const int local = wrap(now.time().hour() - now.toUTC().time().hour());
-        const auto zone = [](int hours) { return QStringLiteral("GMT%1%2").arg(hours >= 0 ? "+" : "").arg(hours); };
         startCameraAndWindow(QStringLiteral("410001"),
                              QJsonObject{{QStringLiteral("clock"),
-                                          QJsonObject{{QStringLiteral("timezone"), zone(wrap(local + 3))}}}});
+                                          QJsonObject{{QStringLiteral("timezone"), zoneAheadOfComputer(3)}}}});
         QVERIFY(signInThroughDialog(window()->loginDialog(), m_user, k_password, k_waitMs));
         QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(params("set_timezone", "timezone"), QStringList{zone(local)}, k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(params("set_timezone", "timezone"), QStringList{zoneAheadOfComputer(0)}, k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
         QVERIFY(window()->viewOnLan());
         QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));

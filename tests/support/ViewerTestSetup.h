@@ -4,6 +4,7 @@
 #include "FreePorts.h"
 #include "ServiceStack.h"
 
+#include <QDateTime>
 #include <QFile>
 
 // What a test of the viewer's window needs before its first window: the
@@ -29,4 +30,18 @@ inline quint16 prepareViewerTest(ServiceStack &stack, QString *error)
         return 0;
     }
     return pair;
+}
+
+// The camera's name ("GMT+8", "GMT-5", "GMT+0") of the whole-hour zone
+// `hoursAhead` hours ahead of this computer's, measured as the window does
+// (local hour minus UTC hour) and wrapped into -12..+12.
+inline QString zoneAheadOfComputer(int hoursAhead)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    int hours = now.time().hour() - now.toUTC().time().hour() + hoursAhead;
+    while (hours > 12)
+        hours -= 24;
+    while (hours < -12)
+        hours += 24;
+    return QStringLiteral("GMT%1%2").arg(hours >= 0 ? QStringLiteral("+") : QString()).arg(hours);
 }
