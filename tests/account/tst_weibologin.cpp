@@ -86,18 +86,11 @@ private:
     // Fills the fake Weibo's form on a loaded sign-in page and submits it.
     static void signInAtWeibo(WeiboWebPage *page, const QString &user)
     {
-        QSignalSpy finished(page, &WeiboWebPage::loadFinished);
-        QTRY_VERIFY_WITH_TIMEOUT(page->url().path() == QLatin1String("/oauth2/authorize")
-                                     && (finished.count() > 0 || !page->url().isEmpty()),
-                                 k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(page->url().path(), QStringLiteral("/oauth2/authorize"), k_waitMs);
         // The form exists once the page has loaded; submitting before that
         // does nothing, so the script is repeated until the page moves on.
         QSignalSpy granted(page, &WeiboWebPage::granted);
-        const QString script = QStringLiteral("if (document.getElementById('userId')) {"
-                                              "document.getElementById('userId').value = '%1';"
-                                              "document.getElementById('passwd').value = 'secret';"
-                                              "document.getElementById('submit').click(); }")
-                                   .arg(user);
+        const QString script = ServiceStack::fakeWeiboSignInScript(user, QStringLiteral("secret"));
         QVERIFY(QTest::qWaitFor(
             [&] {
                 page->runJavaScript(script);

@@ -78,11 +78,7 @@ private:
                     const QString &text = QString());
     bool signIn(OxaClient &client, const QString &user, const QString &password);
 
-    ServiceStack m_stack{[] {
-        ServiceStack::Options o;
-        o.withService = true;
-        return o;
-    }()};
+    ServiceStack m_stack{ServiceStack::withService()};
     std::unique_ptr<CamSimProcess> m_cam;
     std::unique_ptr<QWidget> m_window;
     OxaClient *m_client = nullptr;
@@ -155,9 +151,7 @@ void TestSinaDialog::shareAfterSignIn()
     QSignalSpy granted(web, &WeiboWebPage::granted);
     QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 30000);
     QVERIFY(loaded.first().first().toBool());
-    web->runJavaScript(QStringLiteral("document.getElementById('userId').value = 'bob';"
-                                      "document.getElementById('passwd').value = 'pw';"
-                                      "document.getElementById('submit').click();"));
+    web->runJavaScript(ServiceStack::fakeWeiboSignInScript(QStringLiteral("bob"), QStringLiteral("pw")));
     QTRY_COMPARE_WITH_TIMEOUT(granted.count(), 1, k_waitMs);
     const auto grant = granted.first().first().value<WeiboGrant>();
 

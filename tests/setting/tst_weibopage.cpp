@@ -33,7 +33,6 @@ private slots:
 private:
     // A page in a shown window, or a failed test.
     WeiboWebPage *makePage();
-    QString signInScript(const QString &user) const;
 
     std::unique_ptr<ServiceStack> m_stack;
     std::unique_ptr<QWidget> m_window;
@@ -42,9 +41,7 @@ private:
 void TestWeiboPage::initTestCase()
 {
     qRegisterMetaType<WeiboGrant>();
-    ServiceStack::Options options;
-    options.withService = true;
-    m_stack = std::make_unique<ServiceStack>(options);
+    m_stack = std::make_unique<ServiceStack>(ServiceStack::withService());
     QVERIFY2(m_stack->start(), qPrintable(m_stack->errorString()));
 }
 
@@ -69,14 +66,6 @@ WeiboWebPage *TestWeiboPage::makePage()
     return page;
 }
 
-QString TestWeiboPage::signInScript(const QString &user) const
-{
-    return QStringLiteral("document.getElementById('userId').value = '%1';"
-                          "document.getElementById('passwd').value = 'secret';"
-                          "document.getElementById('submit').click();")
-        .arg(user);
-}
-
 void TestWeiboPage::signInThroughTheForm()
 {
     WeiboWebPage *page = makePage();
@@ -92,7 +81,7 @@ void TestWeiboPage::signInThroughTheForm()
     QCOMPARE(page->url().path(), QStringLiteral("/oauth2/authorize"));
 
     const qint64 before = QDateTime::currentSecsSinceEpoch();
-    page->runJavaScript(signInScript(QStringLiteral("alice")));
+    page->runJavaScript(ServiceStack::fakeWeiboSignInScript(QStringLiteral("alice"), QStringLiteral("secret")));
     QTRY_COMPARE_WITH_TIMEOUT(granted.count(), 1, 20000);
     const auto grant = granted.first().first().value<WeiboGrant>();
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(grant.token).hasMatch());

@@ -29,6 +29,17 @@ public:
     }
     ~ServiceStack();
 
+    // A script for a page showing the fake Weibo's sign-in form: fills it
+    // for `user` and submits it (nothing when the form is not there yet).
+    static QString fakeWeiboSignInScript(const QString &user, const QString &password)
+    {
+        return QStringLiteral("if (document.getElementById('userId')) {"
+                              "document.getElementById('userId').value = '%1';"
+                              "document.getElementById('passwd').value = '%2';"
+                              "document.getElementById('submit').click(); }")
+            .arg(user, password);
+    }
+
     ServiceStack(const ServiceStack &) = delete;
     ServiceStack &operator=(const ServiceStack &) = delete;
 
