@@ -1,0 +1,18 @@
+# Sourced by scripts/test and scripts/stress: how the suite runs, in one place.
+
+# Programs run side by side by CTest: one per core.
+ctest_jobs=$(nproc)
+
+# The labels whose tests also run built with AddressSanitizer and UBSan:
+# everything that reads outside input (network, files, child programs).
+san_labels='media|recording|bcp|session|inbandreg|sim|helpers|account|shell'
+
+# Leak reports are left out: Qt, GLib and the XMPP library keep process-wide
+# allocations until exit. Any other finding ends the test with an error.
+sanitizer_env() {
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+}
+
+# Seconds since the epoch, for the phase times the scripts print.
+now() { date +%s; }
