@@ -17,6 +17,10 @@ function(orvane_add_test name)
   # then the viewer's, with language/ and inbandreg beside it.
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+  # The test programs' own code (the code under test is built as usual) needs
+  # no -O2 and no full debug information: line tables name a failing line,
+  # and this halves the time of the largest compilations of the build.
+  target_compile_options(${name} PRIVATE -O1 -g1)
   target_compile_definitions(${name} PRIVATE
     ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVANE_BIN_DIR="${ORVANE_BIN_DIR}"
