@@ -1,8 +1,8 @@
 #include "AlarmNotifier.h"
 
 #include "AlarmServer.h"
-#include "BoundedReply.h"
 #include "AppPaths.h"
+#include "BoundedDownload.h"
 #include "ServiceConfig.h"
 
 #include <QDBusConnection>
@@ -56,7 +56,7 @@ void AlarmNotifier::notify(const QString &cameraJid)
         return;
     }
     QNetworkReply *reply = m_net->get(QNetworkRequest(AlarmServer::logUrl(ServiceConfig::pictureHost(), id)));
-    limitReplySize(reply, AlarmServer::k_maxLogBytes);
+    BoundedDownload::bound(reply, AlarmServer::k_maxLogBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, cameraJid] {
         reply->deleteLater();
         QStringList entries;
@@ -77,7 +77,7 @@ void AlarmNotifier::fetchPicture(const QString &cameraJid, const QString &entry)
     const QString id = cameraIdOf(cameraJid);
     const QString stem = AlarmServer::stemOf(entry);
     QNetworkReply *reply = m_net->get(QNetworkRequest(AlarmServer::pictureUrl(ServiceConfig::pictureHost(), id, stem, 0)));
-    limitReplySize(reply, AlarmServer::k_maxPictureBytes);
+    BoundedDownload::bound(reply, AlarmServer::k_maxPictureBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, cameraJid, entry, id, stem] {
         reply->deleteLater();
         QString path;

@@ -1,8 +1,8 @@
 #include "AlterDialog.h"
 
 #include "AlarmServer.h"
-#include "BoundedReply.h"
 #include "AppPaths.h"
+#include "BoundedDownload.h"
 #include "HomeDevices.h"
 #include "Icons.h"
 #include "MessageDialog.h"
@@ -188,7 +188,7 @@ void AlterDialog::requestLog()
         return;
     }
     QNetworkReply *reply = m_net->get(QNetworkRequest(AlarmServer::logUrl(m_host, m_cameraId)));
-    limitReplySize(reply, AlarmServer::k_maxLogBytes);
+    BoundedDownload::bound(reply, AlarmServer::k_maxLogBytes);
 }
 
 void AlterDialog::got_alarm(QNetworkReply *reply)
@@ -264,7 +264,7 @@ void AlterDialog::on_listWidget_itemDoubleClicked(QListWidgetItem *item)
     m_pages->setCurrentIndex(1);
     for (int n = 0; n < AlarmServer::k_pictures; ++n) {
         QNetworkReply *reply = m_net->get(QNetworkRequest(AlarmServer::pictureUrl(m_host, m_cameraId, stem, n)));
-        limitReplySize(reply, AlarmServer::k_maxPictureBytes);
+        BoundedDownload::bound(reply, AlarmServer::k_maxPictureBytes);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Main_Window.h"
 
 #include "AppPaths.h"
+#include "BoundedDownload.h"
 #include "CJingleView.h"
 #include "CaptureFiles.h"
 #include "Language.h"
@@ -51,6 +52,8 @@ const QString k_timeFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
 const QString k_noTime = QStringLiteral("YYYY/MM/DD HH:MM:SS");
 // A preview picture is small; anything bigger is not one.
 constexpr qint64 k_previewMaxBytes = 4 << 20;
+// The whole download of one, in milliseconds: one is asked about every second.
+constexpr int k_previewDeadlineMs = 5000;
 
 struct QualityRow
 {
@@ -742,8 +745,8 @@ void Main_Window::requestPreview()
     const QUrl url(QStringLiteral("http://%1/camera_image/%2/show.jpg").arg(ServiceConfig::pictureHost(), cameraId()));
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(5000);
     m_previewReply = m_net->get(request);
+    BoundedDownload::bound(m_previewReply, k_previewMaxBytes, k_previewDeadlineMs);
 }
 
 void Main_Window::show_preview(QNetworkReply *reply)
@@ -754,10 +757,8 @@ void Main_Window::show_preview(QNetworkReply *reply)
     m_previewReply.clear();
     if (!m_viewing || !m_busy || reply->error() != QNetworkReply::NoError)
         return;
-    if (reply->bytesAvailable() > k_previewMaxBytes)
-        return;
     QImage image;
-    if (!image.loadFromData(reply->readAll(), "JPEG"))
+    if (!image.loadFromData(reply->read(k_previewMaxBytes), "JPEG"))
         return;
     // Phase 1 stays: these are pictures, not a stream.
     m_lastImage = image;
