@@ -3,6 +3,7 @@
 #include "AlarmServer.h"
 #include "AppPaths.h"
 #include "BoundedDownload.h"
+#include "NetworkPicture.h"
 #include "ServiceConfig.h"
 
 #include <QDBusConnection>
@@ -11,7 +12,6 @@
 #include <QDBusPendingReply>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -82,8 +82,14 @@ void AlarmNotifier::fetchPicture(const QString &cameraJid, const QString &entry)
         reply->deleteLater();
         QString path;
         const QByteArray jpeg = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-        // Only a picture reaches the notification service, as a file of ours.
-        if (!jpeg.isEmpty() && !QImage::fromData(jpeg).isNull()) {
+        // Only a picture reaches the notification service, as a file of ours:
+        // its decoder must not meet a picture bomb either.
+        QString why;
+        if (jpeg.isEmpty()) {
+            // No picture: the notification goes out plain.
+        } else if (NetworkPicture::decode(jpeg, nullptr, &why).isNull()) {
+            qWarning().noquote() << "alarm notification: picture refused:" << why;
+        } else {
             const QString dir = QStringLiteral("%1/alarm_image/%2").arg(AppPaths::dataRoot(), id);
             const QString file = QStringLiteral("%1/%2_notice.jpg").arg(dir, stem);
             QSaveFile out(file);

@@ -6,6 +6,7 @@
 #include "HomeDevices.h"
 #include "Icons.h"
 #include "MessageDialog.h"
+#include "NetworkPicture.h"
 #include "ServiceConfig.h"
 
 #include <QBuffer>
@@ -277,11 +278,18 @@ void AlterDialog::got_image(QNetworkReply *reply)
     // A picture of an entry opened before this one is not shown.
     if (number < 0 || stem != m_currentAlarm)
         return;
-    QImage image;
-    if (!image.loadFromData(reply->readAll()))
-        return;
-    m_images[number] = image;
+    QString why;
+    const QImage image = NetworkPicture::decode(reply->read(AlarmServer::k_maxPictureBytes), nullptr, &why);
     QLabel *label = m_labels[number];
+    if (image.isNull()) {
+        qWarning().noquote() << "alarm record: picture" << number << "of" << stem << "refused:" << why;
+        m_images[number] = QImage();
+        label->setText(NetworkPicture::unavailableText());
+        if (number == m_currentImage)
+            showEnlarged();
+        return;
+    }
+    m_images[number] = image;
     label->setPixmap(QPixmap::fromImage(image.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     if (number == m_currentImage)
         showEnlarged();

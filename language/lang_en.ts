@@ -1790,4 +1790,12 @@ please check if time collide?</source>
             <translation type="unfinished" />
         </message>
     </context>
+    <context>
+        <name>NetworkPicture</name>
+        <message>
+            <location filename="../ui/NetworkPicture.cpp" line="1" />
+            <source>picture unavailable</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
 </TS>

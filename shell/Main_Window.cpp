@@ -9,6 +9,7 @@
 #include "MessageDialog.h"
 #include "MidStatusDialog.h"
 #include "NaviBar.h"
+#include "NetworkPicture.h"
 #include "OxaClient.h"
 #include "OxaPlayer.h"
 #include "SensorDialog.h"
@@ -757,9 +758,13 @@ void Main_Window::show_preview(QNetworkReply *reply)
     m_previewReply.clear();
     if (!m_viewing || !m_busy || reply->error() != QNetworkReply::NoError)
         return;
-    QImage image;
-    if (!image.loadFromData(reply->read(k_previewMaxBytes), "JPEG"))
+    QString why;
+    const QImage image = NetworkPicture::decode(reply->read(k_previewMaxBytes), "JPEG", &why);
+    if (image.isNull()) {
+        qWarning().noquote() << "preview picture refused:" << why;
+        m_showImage->setStatusText(NetworkPicture::unavailableText());
         return;
+    }
     // Phase 1 stays: these are pictures, not a stream.
     m_lastImage = image;
     m_showImage->setPicture(image);
