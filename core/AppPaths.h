@@ -30,6 +30,12 @@ QString translationPath(const QString &baseName);
 // separator. Older account files were written with backslashes; those read
 // back as native paths too. An empty text stays empty.
 QString nativeDir(const QString &path);
+// Makes `dir` with its missing parents. Every folder made here is private
+// to the user (0700): captures and alarm pictures are nobody else's
+// business. Folders that exist already, such as one the user chose, keep
+// their permissions. False when `dir` is not a folder afterwards.
+bool makePrivatePath(const QString &dir);
+
 // The default download and snapshot folders below the data root.
 QString defaultDownloadDir();
 QString defaultSnapshotDir();

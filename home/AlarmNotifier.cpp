@@ -4,6 +4,7 @@
 #include "AppPaths.h"
 #include "BoundedDownload.h"
 #include "NetworkPicture.h"
+#include "PictureFile.h"
 #include "ServiceConfig.h"
 
 #include <QDBusConnection>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -92,9 +92,7 @@ void AlarmNotifier::fetchPicture(const QString &cameraJid, const QString &entry)
         } else {
             const QString dir = QStringLiteral("%1/alarm_image/%2").arg(AppPaths::dataRoot(), id);
             const QString file = QStringLiteral("%1/%2_notice.jpg").arg(dir, stem);
-            QSaveFile out(file);
-            if (QDir().mkpath(dir) && out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-                && out.write(jpeg) == jpeg.size() && out.commit()) {
+            if (AppPaths::makePrivatePath(dir) && PictureFile::writePrivate(jpeg, file).isEmpty()) {
                 path = file;
                 pruneNoticePictures(dir);
             }

@@ -7,9 +7,9 @@
 #include "Icons.h"
 #include "MessageDialog.h"
 #include "NetworkPicture.h"
+#include "PictureFile.h"
 #include "ServiceConfig.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -37,26 +37,6 @@ void setWeight(QListWidgetItem *item, int weight)
     QFont font = item->font();
     font.setWeight(weight);
     item->setFont(font);
-}
-
-// Empty when the whole picture is in the file. Unbuffered, so that a short
-// write (a full disk, a file size limit) shows in write()'s count: a buffered
-// QSaveFile commits a cut-off file as if all went well.
-QString writeJpeg(const QImage &image, const QString &path)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPG"))
-        return AlterDialog::tr("The picture cannot be encoded.");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    if (file.write(jpeg) != jpeg.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    return file.commit() ? QString() : file.errorString();
 }
 
 } // namespace
@@ -340,10 +320,10 @@ void AlterDialog::on_pushButton_3_clicked()
     const QString dir = saveDir();
     const QString path = dir + QStringLiteral("%1_%2.jpg").arg(m_currentAlarm).arg(m_currentImage);
     QString error;
-    if (!QDir().mkpath(dir)) {
+    if (!AppPaths::makePrivatePath(dir)) {
         error = tr("The folder cannot be made.");
     } else {
-        error = writeJpeg(m_images.at(m_currentImage), path);
+        error = PictureFile::saveJpeg(m_images.at(m_currentImage), path);
     }
     if (!error.isEmpty()) {
         m_msg->showMessage(title, tr("Can not save the image at:\n  %1\n%2").arg(QDir::toNativeSeparators(path), error),

@@ -1798,4 +1798,12 @@ please check if time collide?</source>
             <translation type="unfinished" />
         </message>
     </context>
+    <context>
+        <name>PictureFile</name>
+        <message>
+            <location filename="../ui/PictureFile.cpp" line="1" />
+            <source>The picture cannot be encoded.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
 </TS>

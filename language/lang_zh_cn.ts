@@ -1809,4 +1809,12 @@ please check if time collide?</source>
             <translation>图片不可用</translation>
         </message>
     </context>
+    <context>
+        <name>PictureFile</name>
+        <message>
+            <location filename="../ui/PictureFile.cpp" line="1" />
+            <source>The picture cannot be encoded.</source>
+            <translation>无法编码图片。</translation>
+        </message>
+    </context>
 </TS>

@@ -12,6 +12,7 @@
 #include "NetworkPicture.h"
 #include "OxaClient.h"
 #include "OxaPlayer.h"
+#include "PictureFile.h"
 #include "SensorDialog.h"
 #include "ServiceConfig.h"
 #include "SettingDialog.h"
@@ -1023,7 +1024,7 @@ void Main_Window::start_snapshot()
     const QString folder = CaptureFiles::cameraFolder(m_snapshotDir, cameraId());
     const QString path = folder.isEmpty()
         ? QString() : CaptureFiles::uniquePath(folder, captureStem(), QStringLiteral(".jpg"));
-    if (path.isEmpty() || !picture.save(path, "JPEG")) {
+    if (path.isEmpty() || !PictureFile::saveJpeg(picture, path).isEmpty()) {
         tell(tr("Snapshot Error"), tr("Can not snapshot. Please check if the snapshot path is available."), true);
         return;
     }

@@ -468,6 +468,32 @@ private slots:
         QVERIFY(d->findChild<QLabel *>(QStringLiteral("label_big"))->pixmap(Qt::ReturnByValue).isNull());
         delete d;
     }
+
+    // Saved alarm pictures are the user's alone: the folders the viewer
+    // makes for them 0700, the files 0600.
+    void savedPicturesArePrivate()
+    {
+        const QString id = QStringLiteral("500006");
+        serveLog(id, logOf({record("priv_1/alarm")}));
+        QImage picture(64, 36, QImage::Format_RGB32);
+        picture.fill(Qt::darkRed);
+        for (int n = 0; n < AlarmServer::k_pictures; ++n)
+            QVERIFY(picture.save(cameraDir(id) + QStringLiteral("/priv_1_%1.jpg").arg(n), "JPG"));
+        AlterDialog *d = open(id);
+        QTRY_COMPARE_WITH_TIMEOUT(list(d)->count(), 1, k_waitMs);
+        openEntry(d, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(allPictures(d), k_waitMs);
+        press(d, 3);
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("pushButton_3")), Qt::LeftButton);
+        QVERIFY2(QFile::exists(d->lastSaved()), qPrintable(messageText()));
+        const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const auto all = owner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(d->lastSaved()) & all, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(QFile::permissions(m_data->path() + QStringLiteral("/alarm_image")) & all, owner);
+        QCOMPARE(QFile::permissions(d->saveDir()) & all, owner);
+        delete d;
+    }
 };
 
 QTEST_MAIN(TestAlterDialog)
