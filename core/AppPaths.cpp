@@ -53,9 +53,9 @@ QString program(const QString &name)
     return QDir(applicationDir()).filePath(name);
 }
 
-QString translationPath(const QString &baseName)
+QString languageDir()
 {
-    return QStringLiteral("%1/%2/%3").arg(resourceDir(), QStringLiteral("language"), baseName);
+    return QStringLiteral("%1/language").arg(resourceDir());
 }
 
 QString nativeDir(const QString &path)

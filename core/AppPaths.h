@@ -22,8 +22,10 @@ bool isInstalled();
 QString dataRoot();
 // A program shipped next to the viewer, e.g. "inbandreg".
 QString program(const QString &name);
-// "%1/%2/%3" of the resource directory, "language" and the base name.
-QString translationPath(const QString &baseName);
+// "language" below the resource directory: the translation files. Which
+// file in it is used is Language's decision (names from lang.txt are
+// checked there).
+QString languageDir();
 
 // A folder the viewer keeps or shows (account download and snapshot
 // folders, files below them) in the platform's native form, ending in a
