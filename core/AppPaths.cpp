@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace AppPaths {
 
 QString applicationDir()
@@ -34,7 +36,7 @@ QString dataRoot()
 {
     const QString configured = qEnvironmentVariable("ORVANE_DATA_DIR");
     if (!configured.isEmpty()) {
-        QDir().mkpath(configured);
+        makePrivatePath(configured);
         return configured;
     }
     const QString app = applicationDir();
@@ -42,7 +44,7 @@ QString dataRoot()
     if (!isInstalled() && info.isDir() && info.isWritable())
         return app;
     const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(user);
+    makePrivatePath(user);
     return user;
 }
 
@@ -51,9 +53,9 @@ QString program(const QString &name)
     return QDir(applicationDir()).filePath(name);
 }
 
-QString translationPath(const QString &baseName)
+QString languageDir()
 {
-    return QStringLiteral("%1/%2/%3").arg(resourceDir(), QStringLiteral("language"), baseName);
+    return QStringLiteral("%1/language").arg(resourceDir());
 }
 
 QString nativeDir(const QString &path)
@@ -66,6 +68,27 @@ QString nativeDir(const QString &path)
     if (!form.endsWith(QLatin1Char('/')))
         form += QLatin1Char('/');
     return QDir::toNativeSeparators(form);
+}
+
+bool makePrivatePath(const QString &dir)
+{
+    const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(dir));
+    if (clean.isEmpty())
+        return false;
+    // The missing folders, innermost first.
+    QStringList missing;
+    for (QString at = QDir(clean).absolutePath(); !QFileInfo::exists(at); at = QFileInfo(at).path()) {
+        if (missing.contains(at))
+            break;   // the root itself is missing: nothing can be made
+        missing.prepend(at);
+    }
+    // Made with the mode at once, so that no other user can open one in
+    // between; a folder another thread or process made meanwhile is fine.
+    for (const QString &folder : qAsConst(missing)) {
+        if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0 && !QFileInfo(folder).isDir())
+            return false;
+    }
+    return QFileInfo(clean).isDir();
 }
 
 QString defaultDownloadDir()

@@ -22,14 +22,22 @@ bool isInstalled();
 QString dataRoot();
 // A program shipped next to the viewer, e.g. "inbandreg".
 QString program(const QString &name);
-// "%1/%2/%3" of the resource directory, "language" and the base name.
-QString translationPath(const QString &baseName);
+// "language" below the resource directory: the translation files. Which
+// file in it is used is Language's decision (names from lang.txt are
+// checked there).
+QString languageDir();
 
 // A folder the viewer keeps or shows (account download and snapshot
 // folders, files below them) in the platform's native form, ending in a
 // separator. Older account files were written with backslashes; those read
 // back as native paths too. An empty text stays empty.
 QString nativeDir(const QString &path);
+// Makes `dir` with its missing parents. Every folder made here is private
+// to the user (0700): captures and alarm pictures are nobody else's
+// business. Folders that exist already, such as one the user chose, keep
+// their permissions. False when `dir` is not a folder afterwards.
+bool makePrivatePath(const QString &dir);
+
 // The default download and snapshot folders below the data root.
 QString defaultDownloadDir();
 QString defaultSnapshotDir();

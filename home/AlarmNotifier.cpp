@@ -1,8 +1,10 @@
 #include "AlarmNotifier.h"
 
 #include "AlarmServer.h"
-#include "BoundedReply.h"
 #include "AppPaths.h"
+#include "BoundedDownload.h"
+#include "NetworkPicture.h"
+#include "PictureFile.h"
 #include "ServiceConfig.h"
 
 #include <QDBusConnection>
@@ -11,10 +13,8 @@
 #include <QDBusPendingReply>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -56,7 +56,7 @@ void AlarmNotifier::notify(const QString &cameraJid)
         return;
     }
     QNetworkReply *reply = m_net->get(QNetworkRequest(AlarmServer::logUrl(ServiceConfig::pictureHost(), id)));
-    limitReplySize(reply, AlarmServer::k_maxLogBytes);
+    BoundedDownload::bound(reply, AlarmServer::k_maxLogBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, cameraJid] {
         reply->deleteLater();
         QStringList entries;
@@ -77,18 +77,22 @@ void AlarmNotifier::fetchPicture(const QString &cameraJid, const QString &entry)
     const QString id = cameraIdOf(cameraJid);
     const QString stem = AlarmServer::stemOf(entry);
     QNetworkReply *reply = m_net->get(QNetworkRequest(AlarmServer::pictureUrl(ServiceConfig::pictureHost(), id, stem, 0)));
-    limitReplySize(reply, AlarmServer::k_maxPictureBytes);
+    BoundedDownload::bound(reply, AlarmServer::k_maxPictureBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply, cameraJid, entry, id, stem] {
         reply->deleteLater();
         QString path;
         const QByteArray jpeg = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-        // Only a picture reaches the notification service, as a file of ours.
-        if (!jpeg.isEmpty() && !QImage::fromData(jpeg).isNull()) {
+        // Only a picture reaches the notification service, as a file of ours:
+        // its decoder must not meet a picture bomb either.
+        QString why;
+        if (jpeg.isEmpty()) {
+            // No picture: the notification goes out plain.
+        } else if (NetworkPicture::decode(jpeg, nullptr, &why).isNull()) {
+            qWarning().noquote() << "alarm notification: picture refused:" << why;
+        } else {
             const QString dir = QStringLiteral("%1/alarm_image/%2").arg(AppPaths::dataRoot(), id);
             const QString file = QStringLiteral("%1/%2_notice.jpg").arg(dir, stem);
-            QSaveFile out(file);
-            if (QDir().mkpath(dir) && out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-                && out.write(jpeg) == jpeg.size() && out.commit()) {
+            if (AppPaths::makePrivatePath(dir) && PictureFile::writePrivate(jpeg, file).isEmpty()) {
                 path = file;
                 pruneNoticePictures(dir);
             }

@@ -1,14 +1,15 @@
 #include "AlterDialog.h"
 
 #include "AlarmServer.h"
-#include "BoundedReply.h"
 #include "AppPaths.h"
+#include "BoundedDownload.h"
 #include "HomeDevices.h"
 #include "Icons.h"
 #include "MessageDialog.h"
+#include "NetworkPicture.h"
+#include "PictureFile.h"
 #include "ServiceConfig.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -36,26 +37,6 @@ void setWeight(QListWidgetItem *item, int weight)
     QFont font = item->font();
     font.setWeight(weight);
     item->setFont(font);
-}
-
-// Empty when the whole picture is in the file. Unbuffered, so that a short
-// write (a full disk, a file size limit) shows in write()'s count: a buffered
-// QSaveFile commits a cut-off file as if all went well.
-QString writeJpeg(const QImage &image, const QString &path)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPG"))
-        return AlterDialog::tr("The picture cannot be encoded.");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    if (file.write(jpeg) != jpeg.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    return file.commit() ? QString() : file.errorString();
 }
 
 } // namespace
@@ -188,7 +169,7 @@ void AlterDialog::requestLog()
         return;
     }
     QNetworkReply *reply = m_net->get(QNetworkRequest(AlarmServer::logUrl(m_host, m_cameraId)));
-    limitReplySize(reply, AlarmServer::k_maxLogBytes);
+    BoundedDownload::bound(reply, AlarmServer::k_maxLogBytes);
 }
 
 void AlterDialog::got_alarm(QNetworkReply *reply)
@@ -264,7 +245,7 @@ void AlterDialog::on_listWidget_itemDoubleClicked(QListWidgetItem *item)
     m_pages->setCurrentIndex(1);
     for (int n = 0; n < AlarmServer::k_pictures; ++n) {
         QNetworkReply *reply = m_net->get(QNetworkRequest(AlarmServer::pictureUrl(m_host, m_cameraId, stem, n)));
-        limitReplySize(reply, AlarmServer::k_maxPictureBytes);
+        BoundedDownload::bound(reply, AlarmServer::k_maxPictureBytes);
     }
 }
 
@@ -277,11 +258,18 @@ void AlterDialog::got_image(QNetworkReply *reply)
     // A picture of an entry opened before this one is not shown.
     if (number < 0 || stem != m_currentAlarm)
         return;
-    QImage image;
-    if (!image.loadFromData(reply->readAll()))
-        return;
-    m_images[number] = image;
+    QString why;
+    const QImage image = NetworkPicture::decode(reply->read(AlarmServer::k_maxPictureBytes), nullptr, &why);
     QLabel *label = m_labels[number];
+    if (image.isNull()) {
+        qWarning().noquote() << "alarm record: picture" << number << "of" << stem << "refused:" << why;
+        m_images[number] = QImage();
+        label->setText(NetworkPicture::unavailableText());
+        if (number == m_currentImage)
+            showEnlarged();
+        return;
+    }
+    m_images[number] = image;
     label->setPixmap(QPixmap::fromImage(image.scaled(label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     if (number == m_currentImage)
         showEnlarged();
@@ -332,10 +320,10 @@ void AlterDialog::on_pushButton_3_clicked()
     const QString dir = saveDir();
     const QString path = dir + QStringLiteral("%1_%2.jpg").arg(m_currentAlarm).arg(m_currentImage);
     QString error;
-    if (!QDir().mkpath(dir)) {
+    if (!AppPaths::makePrivatePath(dir)) {
         error = tr("The folder cannot be made.");
     } else {
-        error = writeJpeg(m_images.at(m_currentImage), path);
+        error = PictureFile::saveJpeg(m_images.at(m_currentImage), path);
     }
     if (!error.isEmpty()) {
         m_msg->showMessage(title, tr("Can not save the image at:\n  %1\n%2").arg(QDir::toNativeSeparators(path), error),

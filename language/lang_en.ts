@@ -1790,4 +1790,20 @@ please check if time collide?</source>
             <translation type="unfinished" />
         </message>
     </context>
+    <context>
+        <name>NetworkPicture</name>
+        <message>
+            <location filename="../ui/NetworkPicture.cpp" line="1" />
+            <source>picture unavailable</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>PictureFile</name>
+        <message>
+            <location filename="../ui/PictureFile.cpp" line="1" />
+            <source>The picture cannot be encoded.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
 </TS>

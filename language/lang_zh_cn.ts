@@ -1801,4 +1801,20 @@ please check if time collide?</source>
             <translation>无法自动获取无线接入点，请手动输入可用的无线接入点。</translation>
         </message>
     </context>
+    <context>
+        <name>NetworkPicture</name>
+        <message>
+            <location filename="../ui/NetworkPicture.cpp" line="1" />
+            <source>picture unavailable</source>
+            <translation>图片不可用</translation>
+        </message>
+    </context>
+    <context>
+        <name>PictureFile</name>
+        <message>
+            <location filename="../ui/PictureFile.cpp" line="1" />
+            <source>The picture cannot be encoded.</source>
+            <translation>无法编码图片。</translation>
+        </message>
+    </context>
 </TS>

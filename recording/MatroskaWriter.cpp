@@ -108,8 +108,12 @@ bool MatroskaWriter::open(const QString &path)
 {
     finish();
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A recording is the user's alone (0600), before a byte of it is written.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        m_file.close();
         return false;
+    }
     m_headerWritten = false;
     m_failed = false;
     m_segmentSizeOffset = m_durationOffset = m_clusterSizeOffset = -1;

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QNetworkReply>
+#include "BoundedDownload.h"
 
-// Aborts `reply` once it has announced or received more than maxBytes, so
-// that a server cannot make a download take memory without bound; the reply
+// Aborts `reply` once it has announced or received more than maxBytes, or
+// when it has run longer than BoundedDownload's default deadline; the reply
 // then finishes with OperationCanceledError.
 inline void limitReplySize(QNetworkReply *reply, qint64 maxBytes)
 {
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
-        if (received > maxBytes || total > maxBytes)
-            reply->abort();
-    });
+    BoundedDownload::bound(reply, maxBytes);
 }

@@ -12,7 +12,9 @@ QString cameraFolder(const QString &accountDir, const QString &cameraId)
     if (accountDir.isEmpty() || cameraId.isEmpty())
         return QString();
     const QString folder = AppPaths::nativeDir(QDir(QDir::fromNativeSeparators(accountDir)).filePath(cameraId));
-    if (!QDir().mkpath(QDir::fromNativeSeparators(folder)))
+    // The account folder may be one the user chose; the camera folder (and
+    // any folder missing on the way) is the viewer's own and private.
+    if (!AppPaths::makePrivatePath(folder))
         return QString();
     return folder;
 }

@@ -7,8 +7,8 @@
 namespace CaptureFiles {
 
 // The camera's folder below an account folder (native, ending in a
-// separator), created with its parents when missing. Empty when it cannot
-// be made.
+// separator), created with its parents when missing, each folder made
+// private to the user (0700). Empty when it cannot be made.
 QString cameraFolder(const QString &accountDir, const QString &cameraId);
 // "LIVE_yyyy_MM_dd_hh_mm_ss" of a local time.
 QString liveStem(const QDateTime &when);

@@ -2,24 +2,146 @@
 
 #include "AppPaths.h"
 
+#include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 #include <QTranslator>
+#include <QVariant>
+
+#include <cstring>
 
 namespace {
+
 const QString k_fileName = QStringLiteral("lang.txt");
+const QString k_english = QStringLiteral("lang_en");
+const char k_bytesProperty[] = "orvaneTranslationBytes";
+
+// The layout Qt's translator reads (big-endian throughout):
+//   16 bytes magic, then blocks of  tag (1 byte), length (4), data.
+// Hashes: pairs of (hash, offset into Messages), 4 bytes each.
+// Messages: records of tagged fields, each ended by the End tag; a
+//   Translation, SourceText, Context or Comment field is a 4-byte length
+//   and that many bytes, Obsolete1 is 4 bytes.
+// Contexts: a 2-byte table size n, n 2-byte bucket offsets, then chains of
+//   length-prefixed names ended by a zero byte.
+const uchar k_magic[16] = {0x3c, 0xb8, 0x64, 0x18, 0xca, 0xef, 0x9c, 0x95,
+                           0xcd, 0x21, 0x1c, 0xbf, 0x60, 0xa1, 0xbd, 0xdd};
+enum Block : uchar {
+    Contexts = 0x2f,
+    Hashes = 0x42,
+    Messages = 0x69,
+    NumerusRules = 0x88,
+    Dependencies = 0x96,
+    LanguageName = 0xa7
+};
+enum Field : uchar { End = 1, Translation = 3, Obsolete1 = 5, SourceText = 6, Context = 7, Comment = 8 };
+constexpr quint32 k_maxNumerusRules = 256;
+
+quint32 read32(const uchar *p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
 }
+
+quint16 read16(const uchar *p)
+{
+    return quint16((p[0] << 8) | p[1]);
+}
+
+// The message record at `at` lies wholly inside [0, size).
+bool soundRecord(const uchar *messages, quint32 size, quint32 at)
+{
+    while (at < size) {
+        const uchar field = messages[at++];
+        if (field == End)
+            return true;
+        if (size - at < 4)
+            return false;
+        const quint32 length = read32(messages + at);
+        at += 4;
+        switch (field) {
+        case Obsolete1:
+            break;
+        case Translation:
+            // UTF-16: an even number of bytes; all ones is a null text.
+            if (length == 0xffffffffu)
+                break;
+            if (length % 2 != 0 || length > size - at)
+                return false;
+            at += length;
+            break;
+        case SourceText:
+        case Context:
+        case Comment:
+            if (length > size - at)
+                return false;
+            at += length;
+            break;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+bool soundContexts(const uchar *table, quint32 size)
+{
+    if (size < 2)
+        return false;
+    const quint32 buckets = read16(table);
+    const quint32 chains = 2 + 2 * buckets;
+    if (buckets == 0 || chains > size)
+        return false;
+    for (quint32 b = 0; b < buckets; ++b) {
+        const quint32 offset = read16(table + 2 + 2 * b);
+        if (offset == 0)
+            continue;
+        quint32 at = chains + 2 * offset;
+        for (;;) {
+            if (at >= size)
+                return false;
+            const quint32 length = table[at++];
+            if (length == 0)
+                break;
+            if (length > size - at)
+                return false;
+            at += length;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 namespace Language {
 
-QString currentBaseName()
+bool isPlainBaseName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'
+            || u == '-';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+QString currentBaseName(const QString &dir)
 {
     QFile file(k_fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QStringLiteral("lang_en");
+        return k_english;
     QTextStream in(&file);
     in.setCodec("UTF-8");
-    return in.readLine();
+    const QString line = in.readLine(256);
+    if (isPlainBaseName(line) && QFileInfo(QStringLiteral("%1/%2.qm").arg(dir, line)).isFile())
+        return line;
+    qWarning().noquote() << QStringLiteral("language: lang.txt names \"%1\", not a translation in %2; using English")
+                                .arg(line.left(80), dir);
+    return k_english;
 }
 
 QString choose(int index)
@@ -29,15 +151,94 @@ QString choose(int index)
     QFile file(k_fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
         return {};
-    const QString baseName = index == 1 ? QStringLiteral("lang_zh_cn") : QStringLiteral("lang_en");
+    const QString baseName = index == 1 ? QStringLiteral("lang_zh_cn") : k_english;
     QTextStream out(&file);
     out << baseName << "\n";
     return baseName;
 }
 
-bool load(QTranslator &translator, const QString &baseName)
+bool isSoundTranslation(const QByteArray &qm)
 {
-    return translator.load(AppPaths::translationPath(baseName));
+    const auto *data = reinterpret_cast<const uchar *>(qm.constData());
+    const quint32 size = quint32(qm.size());
+    if (qm.size() > k_maxTranslationBytes || size < sizeof k_magic || std::memcmp(data, k_magic, sizeof k_magic) != 0)
+        return false;
+    const uchar *messages = nullptr;
+    const uchar *hashes = nullptr;
+    quint32 messagesSize = 0;
+    quint32 hashesSize = 0;
+    for (quint32 at = sizeof k_magic; at < size;) {
+        if (size - at < 5)
+            return false;
+        const uchar tag = data[at];
+        const quint32 length = read32(data + at + 1);
+        at += 5;
+        if (length > size - at)
+            return false;
+        const uchar *block = data + at;
+        at += length;
+        switch (tag) {
+        case Contexts:
+            if (!soundContexts(block, length))
+                return false;
+            break;
+        case Hashes:
+            if (length % 8 != 0)
+                return false;
+            hashes = block;
+            hashesSize = length;
+            break;
+        case Messages:
+            messages = block;
+            messagesSize = length;
+            break;
+        case NumerusRules:
+            if (length > k_maxNumerusRules)
+                return false;
+            break;
+        case LanguageName:
+            break;
+        case Dependencies:   // would make the translator load further files
+        default:
+            return false;
+        }
+    }
+    for (quint32 i = 0; i < hashesSize; i += 8) {
+        if (!messages || !soundRecord(messages, messagesSize, read32(hashes + i + 4)))
+            return false;
+    }
+    return true;
+}
+
+bool load(QTranslator &translator, const QString &baseName, const QString &dir)
+{
+    if (!isPlainBaseName(baseName)) {
+        qWarning().noquote() << "language: not a plain translation name:" << baseName.left(80);
+        return false;
+    }
+    QFile file(QStringLiteral("%1/%2.qm").arg(dir, baseName));
+    // A missing file leaves the built-in English texts, as it always did.
+    if (!file.exists())
+        return false;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > k_maxTranslationBytes) {
+        qWarning().noquote() << "language: cannot read or too large:" << file.fileName();
+        return false;
+    }
+    const QByteArray qm = file.read(k_maxTranslationBytes + 1);
+    if (!isSoundTranslation(qm)) {
+        qWarning().noquote() << "language: damaged translation, using English:" << file.fileName();
+        return false;
+    }
+    // The translator reads the bytes it was given for as long as it lives,
+    // so they go with it: the property shares this array's buffer. Loading
+    // drops what the translator read before, so the previous buffer goes.
+    const bool loaded = translator.load(reinterpret_cast<const uchar *>(qm.constData()), qm.size(), dir);
+    translator.setProperty(k_bytesProperty, loaded ? QVariant(qm) : QVariant());
+    if (!loaded) {
+        qWarning().noquote() << "language: the translator refused" << file.fileName();
+        return false;
+    }
+    return true;
 }
 
 } // namespace Language

@@ -1,21 +1,43 @@
 #pragma once
 
+#include "AppPaths.h"
+
+#include <QByteArray>
 #include <QString>
 
 class QTranslator;
 
 // The language choice: lang.txt in the working directory names the base
-// name of a translation file in the application directory's language/.
+// name of a translation file in the resource directory's language/.
+//
+// lang.txt is outside input (any program of the user, or a copied working
+// folder, can write it): its first line is used only when it is a plain
+// base name (letters, digits, "_" and "-") of a translation that is in the
+// language folder, and a translation file is loaded only after its
+// structure has been checked, so that a damaged file cannot make Qt's
+// translator read outside it. Anything else falls back to English with a
+// log line.
 namespace Language {
 
-// The first line of lang.txt, or "lang_en" when it cannot be read.
-QString currentBaseName();
+// Translation files are a few hundred kilobytes.
+constexpr qint64 k_maxTranslationBytes = 8 << 20;
+
+// The first line of lang.txt when it names a translation in `dir`;
+// otherwise "lang_en" (and a log line when lang.txt said something else).
+QString currentBaseName(const QString &dir = AppPaths::languageDir());
 // Writes the choice for index (1 Chinese, any other index >= 0 English).
 // Returns the base name written, or an empty string when nothing changed
 // (negative index, or lang.txt not writable).
 QString choose(int index);
-// Loads translator from the language directory; a missing file leaves the
-// built-in English texts.
-bool load(QTranslator &translator, const QString &baseName);
+// Letters, digits, "_" and "-" only: a name that stays in its folder.
+bool isPlainBaseName(const QString &name);
+// Whether `qm` is a Qt translation file whose every block, hash entry and
+// message lies inside it (the checks Qt's translator leaves out), without
+// dependencies on other files.
+bool isSoundTranslation(const QByteArray &qm);
+// Loads translator from "<dir>/<baseName>.qm" once the name and the file
+// have passed the checks above; otherwise the translator stays empty (the
+// built-in English texts), with a log line saying why.
+bool load(QTranslator &translator, const QString &baseName, const QString &dir = AppPaths::languageDir());
 
 } // namespace Language

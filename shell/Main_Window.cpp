@@ -1,6 +1,7 @@
 #include "Main_Window.h"
 
 #include "AppPaths.h"
+#include "BoundedDownload.h"
 #include "CJingleView.h"
 #include "CaptureFiles.h"
 #include "Language.h"
@@ -8,8 +9,10 @@
 #include "MessageDialog.h"
 #include "MidStatusDialog.h"
 #include "NaviBar.h"
+#include "NetworkPicture.h"
 #include "OxaClient.h"
 #include "OxaPlayer.h"
+#include "PictureFile.h"
 #include "SensorDialog.h"
 #include "ServiceConfig.h"
 #include "SettingDialog.h"
@@ -51,6 +54,8 @@ const QString k_timeFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
 const QString k_noTime = QStringLiteral("YYYY/MM/DD HH:MM:SS");
 // A preview picture is small; anything bigger is not one.
 constexpr qint64 k_previewMaxBytes = 4 << 20;
+// The whole download of one, in milliseconds: one is asked about every second.
+constexpr int k_previewDeadlineMs = 5000;
 
 struct QualityRow
 {
@@ -742,8 +747,8 @@ void Main_Window::requestPreview()
     const QUrl url(QStringLiteral("http://%1/camera_image/%2/show.jpg").arg(ServiceConfig::pictureHost(), cameraId()));
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(5000);
     m_previewReply = m_net->get(request);
+    BoundedDownload::bound(m_previewReply, k_previewMaxBytes, k_previewDeadlineMs);
 }
 
 void Main_Window::show_preview(QNetworkReply *reply)
@@ -754,11 +759,13 @@ void Main_Window::show_preview(QNetworkReply *reply)
     m_previewReply.clear();
     if (!m_viewing || !m_busy || reply->error() != QNetworkReply::NoError)
         return;
-    if (reply->bytesAvailable() > k_previewMaxBytes)
+    QString why;
+    const QImage image = NetworkPicture::decode(reply->read(k_previewMaxBytes), "JPEG", &why);
+    if (image.isNull()) {
+        qWarning().noquote() << "preview picture refused:" << why;
+        m_showImage->setStatusText(NetworkPicture::unavailableText());
         return;
-    QImage image;
-    if (!image.loadFromData(reply->readAll(), "JPEG"))
-        return;
+    }
     // Phase 1 stays: these are pictures, not a stream.
     m_lastImage = image;
     m_showImage->setPicture(image);
@@ -1017,7 +1024,7 @@ void Main_Window::start_snapshot()
     const QString folder = CaptureFiles::cameraFolder(m_snapshotDir, cameraId());
     const QString path = folder.isEmpty()
         ? QString() : CaptureFiles::uniquePath(folder, captureStem(), QStringLiteral(".jpg"));
-    if (path.isEmpty() || !picture.save(path, "JPEG")) {
+    if (path.isEmpty() || !PictureFile::saveJpeg(picture, path).isEmpty()) {
         tell(tr("Snapshot Error"), tr("Can not snapshot. Please check if the snapshot path is available."), true);
         return;
     }

@@ -35,7 +35,7 @@ int printPaths(int argc, char *argv[])
     app.installTranslator(&translator);
     nameApplication();
     std::printf("programs %s\n", qPrintable(QDir::toNativeSeparators(AppPaths::applicationDir())));
-    std::printf("language %s\n", qPrintable(QFileInfo(AppPaths::translationPath(baseName)).absolutePath()));
+    std::printf("language %s\n", qPrintable(QFileInfo(AppPaths::languageDir()).absoluteFilePath()));
     std::printf("translation %s %s\n", qPrintable(baseName), loaded ? "loaded" : "missing");
     std::printf("data %s\n", qPrintable(AppPaths::dataRoot()));
     return loaded ? 0 : 1;

@@ -96,31 +96,57 @@ bool Upgrade::checkInstallFile(const QString &path) const
     return QString::fromLatin1(md5.result().toHex()) == m_installChecksum;
 }
 
+QByteArray Upgrade::releaseStatement(const QString &version, const QByteArray &sha256)
+{
+    return "Orvane release\nVERSION=" + version.toUtf8() + "\nSHA256=" + sha256.toHex() + '\n';
+}
+
+QByteArray Upgrade::fileSha256(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash sha(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !sha.addData(&file))
+        return QByteArray();
+    return sha.result();
+}
+
 QString Upgrade::verifyInstaller(const QString &path, const QByteArray &signature) const
 {
     if (!checkInstallFile(path))
         return tr("The installer's checksum does not match the version file.");
     if (signature.isEmpty())
         return tr("The installer carries no signature.");
-    if (!verifySignature(path, signature, ServiceConfig::upgradeKey()))
-        return tr("The installer's signature is not valid.");
+    // The descriptor is not signed; what it claims counts only as far as
+    // the signature covers it. An older release stays older whatever
+    // version its descriptor names.
+    if (!isNewer(currentVersion(), m_newVersion))
+        return tr("Version %1 is not newer than this viewer's %2.").arg(m_newVersion, currentVersion());
+    const QByteArray sha256 = fileSha256(path);
+    if (sha256.isEmpty()
+        || !verifyMessage(releaseStatement(m_newVersion, sha256), signature, ServiceConfig::upgradeKey()))
+        return tr("The installer's signature is not valid for version %1.").arg(m_newVersion);
     return QString();
 }
 
 bool Upgrade::verifySignature(const QString &path, const QByteArray &signature, const QByteArray &publicKey)
 {
-    if (publicKey.size() != 32 || signature.size() != 64)
-        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     // Ed25519 signs the message whole; a mapping spares a copy of a large
-    // installer. An empty file cannot be mapped.
+    // file. An empty file cannot be mapped.
     const qint64 size = file.size();
     const uchar *data = size > 0 ? file.map(0, size) : reinterpret_cast<const uchar *>("");
     if (!data)
         return false;
+    return verifyMessage(QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size)), signature,
+                         publicKey);
+}
 
+bool Upgrade::verifyMessage(const QByteArray &message, const QByteArray &signature, const QByteArray &publicKey)
+{
+    if (publicKey.size() != 32 || signature.size() != 64)
+        return false;
     const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const uchar *>(publicKey.constData()),
                                     size_t(publicKey.size())),
@@ -128,7 +154,7 @@ bool Upgrade::verifySignature(const QString &path, const QByteArray &signature, 
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     return key && ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1
         && EVP_DigestVerify(ctx.get(), reinterpret_cast<const uchar *>(signature.constData()), size_t(signature.size()),
-                            data, size_t(size))
+                            reinterpret_cast<const uchar *>(message.constData()), size_t(message.size()))
         == 1;
 }
 

@@ -19,10 +19,18 @@ class QNetworkAccessManager;
 // "1.1" and "1.04" are newer, "1.02" and "0.99" are not, and "1.10" sorts
 // before "1.9". Releases must be numbered with that in mind.
 //
-// An installer is trusted only when its MD5 matches the descriptor and
-// its detached Ed25519 signature verifies against the release key
-// (ServiceConfig::upgradeKey()). Downloads go only over HTTPS with the
-// service's certificate verified, into a private temporary folder.
+// An installer is trusted only when its MD5 matches the descriptor, the
+// descriptor's version is newer than this viewer's, and its detached
+// Ed25519 signature ("<installer>.sig") verifies against the release key
+// (ServiceConfig::upgradeKey()). The signature covers the release
+// statement, not the installer's bytes alone:
+//
+//   "Orvane release\nVERSION=<version>\nSHA256=<installer's SHA-256, 64
+//   lower-case hex digits>\n"
+//
+// so the unsigned descriptor cannot pass an older signed installer off as
+// a newer version. Downloads go only over HTTPS with the service's
+// certificate verified, into a private temporary folder.
 //
 // Lives on the GUI thread.
 class Upgrade : public QObject
@@ -57,9 +65,10 @@ public:
     // Whether the MD5 of the file at `path` is installChecksum(), compared
     // as exact text (an upper-case checksum never matches).
     bool checkInstallFile(const QString &path) const;
-    // Both checks on a downloaded installer: an empty text when the MD5
-    // matches and `signature` verifies with the release key; otherwise
-    // which check failed, for the user.
+    // The checks on a downloaded installer: an empty text when the MD5
+    // matches, newVersion() is newer than currentVersion() and `signature`
+    // verifies the release statement of newVersion() and the file with the
+    // release key; otherwise which check failed, for the user.
     QString verifyInstaller(const QString &path, const QByteArray &signature) const;
 
     // The private folder (owner only) of downloads; removed with this
@@ -79,8 +88,14 @@ public:
     // A name that stays inside its folder: not empty, no "/" or "\", not
     // "." or "..", no "..".
     static bool isPlainFileName(const QString &name);
-    // Whether `signature` is a valid Ed25519 signature of the file at
-    // `path` by `publicKey` (32 raw bytes).
+    // The text a release's signature covers (see the class comment);
+    // `sha256` is the installer's digest, 32 raw bytes.
+    static QByteArray releaseStatement(const QString &version, const QByteArray &sha256);
+    // The SHA-256 of the file at `path` (32 bytes), empty when unreadable.
+    static QByteArray fileSha256(const QString &path);
+    // Whether `signature` is a valid Ed25519 signature of `message`, or of
+    // the file at `path`, by `publicKey` (32 raw bytes).
+    static bool verifyMessage(const QByteArray &message, const QByteArray &signature, const QByteArray &publicKey);
     static bool verifySignature(const QString &path, const QByteArray &signature, const QByteArray &publicKey);
     // Whether downloads may come from `url`: HTTPS with a host, nothing else.
     static bool addressAllowed(const QUrl &url);

@@ -102,6 +102,9 @@ void TestMatroskaWriter::clustersAndFinish()
     MatroskaWriter writer;
     writer.setTimecodeScale(MediaPackager::k_timecodeScale);
     QVERIFY(writer.open(path));
+    // A recording is readable by its user alone.
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
     const QByteArray head = MediaPackager::ebmlHead();
     int durationOffset = -1;
     const QByteArray info = MediaPackager::info(&durationOffset);

@@ -5,6 +5,7 @@
 #include "AlterDialog.h"
 #include "CamSimProcess.h"
 #include "MessageDialog.h"
+#include "PictureBombs.h"
 #include "ServiceStack.h"
 
 #include <QImageReader>
@@ -433,6 +434,64 @@ private slots:
         QTest::mouseClick(save, Qt::LeftButton);
         QVERIFY(messageText().startsWith(QStringLiteral("Image is saved at:")));
         QVERIFY(QFile::exists(d->lastSaved()));
+        delete d;
+    }
+
+    // A picture of a kilobyte that claims 30000 x 30000 pixels is not
+    // decoded: its thumbnail says so, and the other nine show.
+    void pictureBombShowsUnavailable()
+    {
+        const QString id = QStringLiteral("500005");
+        serveLog(id, logOf({record("bomb_1/alarm")}));
+        const QByteArray bomb = PictureBombs::jpegBomb();
+        QVERIFY(!bomb.isEmpty() && bomb.size() < 4096);
+        QImage picture(64, 36, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        for (int n = 1; n < AlarmServer::k_pictures; ++n)
+            QVERIFY(picture.save(cameraDir(id) + QStringLiteral("/bomb_1_%1.jpg").arg(n), "JPG"));
+        QFile bombFile(cameraDir(id) + QStringLiteral("/bomb_1_0.jpg"));
+        QVERIFY(bombFile.open(QIODevice::WriteOnly) && bombFile.write(bomb) == bomb.size());
+        bombFile.close();
+
+        AlterDialog *d = open(id);
+        QTRY_COMPARE_WITH_TIMEOUT(list(d)->count(), 1, k_waitMs);
+        QTRY_VERIFY(d->findChildren<QNetworkReply *>().isEmpty());
+        openEntry(d, 0);
+        auto *first = d->findChild<QLabel *>(QStringLiteral("label_0"));
+        QTRY_COMPARE_WITH_TIMEOUT(first->text(), QStringLiteral("picture unavailable"), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(d->findChildren<QNetworkReply *>().isEmpty(), k_waitMs);
+        QVERIFY(d->images().at(0).isNull());
+        for (int n = 1; n < AlarmServer::k_pictures; ++n)
+            QCOMPARE(d->images().at(n).size(), QSize(64, 36));
+        // Chosen, it shows nothing enlarged and cannot be saved.
+        press(d, 0);
+        QVERIFY(d->findChild<QLabel *>(QStringLiteral("label_big"))->pixmap(Qt::ReturnByValue).isNull());
+        delete d;
+    }
+
+    // Saved alarm pictures are the user's alone: the folders the viewer
+    // makes for them 0700, the files 0600.
+    void savedPicturesArePrivate()
+    {
+        const QString id = QStringLiteral("500006");
+        serveLog(id, logOf({record("priv_1/alarm")}));
+        QImage picture(64, 36, QImage::Format_RGB32);
+        picture.fill(Qt::darkRed);
+        for (int n = 0; n < AlarmServer::k_pictures; ++n)
+            QVERIFY(picture.save(cameraDir(id) + QStringLiteral("/priv_1_%1.jpg").arg(n), "JPG"));
+        AlterDialog *d = open(id);
+        QTRY_COMPARE_WITH_TIMEOUT(list(d)->count(), 1, k_waitMs);
+        openEntry(d, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(allPictures(d), k_waitMs);
+        press(d, 3);
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("pushButton_3")), Qt::LeftButton);
+        QVERIFY2(QFile::exists(d->lastSaved()), qPrintable(messageText()));
+        const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const auto all = owner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(d->lastSaved()) & all, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(QFile::permissions(m_data->path() + QStringLiteral("/alarm_image")) & all, owner);
+        QCOMPARE(QFile::permissions(d->saveDir()) & all, owner);
         delete d;
     }
 };

@@ -275,6 +275,11 @@ private slots:
         QCOMPARE(picture.format(), QByteArray("jpeg"));
         QCOMPARE(picture.size(), QSize(640, 360));
         QVERIFY(image.captured(1).startsWith(m_data->path()));
+        // The user's alone, in a folder of the user's alone.
+        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(image.captured(1)) & others, QFile::Permissions());
+        QCOMPARE(QFile::permissions(QFileInfo(image.captured(1)).absolutePath()) & others, QFile::Permissions());
 
         // The person clicks the notification.
         QDBusMessage click = QDBusMessage::createMethodCall(

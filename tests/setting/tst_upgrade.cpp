@@ -62,6 +62,13 @@ QByteArray md5Hex(const QByteArray &data)
     return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
 }
 
+// What a release's signature covers, as sim/release writes it.
+QByteArray statement(const QString &version, const QByteArray &installer)
+{
+    return "Orvane release\nVERSION=" + version.toUtf8() + "\nSHA256="
+        + QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex() + "\n";
+}
+
 } // namespace
 
 class tst_Upgrade : public QObject
@@ -80,6 +87,8 @@ private slots:
     void signature_data();
     void signature();
     void installerChecks();
+    void signatureBindsTheVersion_data();
+    void signatureBindsTheVersion();
     void addresses_data();
     void addresses();
 
@@ -278,7 +287,7 @@ void tst_Upgrade::installerChecks()
     upgrade.setDescriptorPath(path);
     QCOMPARE(upgrade.readDescriptor(), int(Upgrade::NewerVersion));
 
-    QCOMPARE(upgrade.verifyInstaller(file, key.sign(data)), QString());
+    QCOMPARE(upgrade.verifyInstaller(file, key.sign(statement(QStringLiteral("1.04"), data))), QString());
     QVERIFY(upgrade.verifyInstaller(file, QByteArray()).contains(QLatin1String("no signature")));
     QVERIFY(upgrade.verifyInstaller(file, TestKey().sign(data)).contains(QLatin1String("signature is not valid")));
     writeFile(file, data + "rm -rf ~\n");
@@ -288,6 +297,48 @@ void tst_Upgrade::installerChecks()
     qunsetenv("ORVANE_UPGRADE_KEY");
     writeFile(file, data);
     QVERIFY(upgrade.verifyInstaller(file, key.sign(data)).contains(QLatin1String("signature is not valid")));
+}
+
+void tst_Upgrade::signatureBindsTheVersion_data()
+{
+    QTest::addColumn<QString>("signedVersion");   // the version the release was signed as
+    QTest::addColumn<QString>("claimed");         // the descriptor's VERSION
+    QTest::addColumn<bool>("rawSignature");       // signed the installer's bytes only
+    QTest::addColumn<QString>("told");            // empty: installs
+    QTest::newRow("newer release as signed") << "1.05" << "1.05" << false << "";
+    QTest::newRow("older signed release claimed newer") << "1.02" << "1.05" << false << "signature is not valid";
+    QTest::newRow("this version claimed newer") << "1.03" << "1.04" << false << "signature is not valid";
+    QTest::newRow("signature of the bytes alone") << "1.05" << "1.05" << true << "signature is not valid";
+    QTest::newRow("signed as older, claimed as such") << "1.02" << "1.02" << false << "not newer";
+    QTest::newRow("signed as this version") << "1.03" << "1.03" << false << "not newer";
+}
+
+// An older, correctly signed installer offered under a newer version in
+// the (unsigned) descriptor must not install, nor any release that is not
+// newer than the running viewer.
+void tst_Upgrade::signatureBindsTheVersion()
+{
+    QFETCH(QString, signedVersion);
+    QFETCH(QString, claimed);
+    QFETCH(bool, rawSignature);
+    QFETCH(QString, told);
+    TestKey key;
+    qputenv("ORVANE_UPGRADE_KEY", key.publicKey().toBase64());
+    const QByteArray data = "#!/bin/sh\necho installing " + signedVersion.toUtf8() + "\n";
+    const QString file = m_dir.filePath(QStringLiteral("bound.sh"));
+    writeFile(file, data);
+    const QString path = m_dir.filePath(QStringLiteral("bound.txt"));
+    writeFile(path, "VERSION=" + claimed.toUtf8() + "\nLOCATION=bound.sh\nCHECKSUM=" + md5Hex(data) + "\nFORCE_UPGRADE=1\n");
+    Upgrade upgrade;
+    upgrade.setDescriptorPath(path);
+    upgrade.readDescriptor();
+    const QByteArray signature = key.sign(rawSignature ? data : statement(signedVersion, data));
+    const QString why = upgrade.verifyInstaller(file, signature);
+    if (told.isEmpty())
+        QCOMPARE(why, QString());
+    else
+        QVERIFY2(why.contains(told), qPrintable(why));
+    qunsetenv("ORVANE_UPGRADE_KEY");
 }
 
 void tst_Upgrade::addresses_data()

@@ -128,7 +128,7 @@ private slots:
 private:
     QString files() const { return m_stack.dir() + QStringLiteral("/www/dl/tolvex"); }
     QString installer() const { return files() + QStringLiteral("/orvane-1.04-installer.sh"); }
-    void release(const QStringList &extra = QStringList());
+    void release(const QStringList &extra = QStringList(), const QString &version = QStringLiteral("1.04"));
     void rewriteDescriptorLine(int index, const QByteArray &line);
 
     ServiceStack m_stack{ServiceStack::Options{true, true, false}};
@@ -159,11 +159,11 @@ void tst_UpgradeService::init()
     release();
 }
 
-void tst_UpgradeService::release(const QStringList &extra)
+void tst_UpgradeService::release(const QStringList &extra, const QString &version)
 {
     QProcess script;
     script.start(QStringLiteral(ORVANE_SOURCE_DIR "/sim/release"),
-                 QStringList{m_stack.dir() + QStringLiteral("/www"), m_stack.dir(), QStringLiteral("1.04"),
+                 QStringList{m_stack.dir() + QStringLiteral("/www"), m_stack.dir(), version,
                              QStringLiteral("--marker"), m_marker}
                      + extra);
     QVERIFY(script.waitForFinished(30000));
@@ -247,6 +247,7 @@ void tst_UpgradeService::refusals_data()
     QTest::newRow("untrusted certificate") << "untrusted" << false << "SSL handshake failed";
     QTest::newRow("over the size bound") << "bound" << true << "larger than";
     QTest::newRow("truncated download") << "truncate" << true << "incomplete";
+    QTest::newRow("older signed release as 1.05") << "rollback" << true << "signature is not valid for version 1.05";
 }
 
 void tst_UpgradeService::refusals()
@@ -269,6 +270,10 @@ void tst_UpgradeService::refusals()
         file.write(other);
         file.close();
         rewriteDescriptorLine(2, "CHECKSUM=" + QCryptographicHash::hash(other, QCryptographicHash::Md5).toHex());
+    } else if (fault == QLatin1String("rollback")) {
+        // A correctly signed 1.02 whose descriptor claims a newer version.
+        release(QStringList(), QStringLiteral("1.02"));
+        rewriteDescriptorLine(0, "VERSION=1.05");
     } else if (fault == QLatin1String("unsign")) {
         QVERIFY(QFile::remove(installer() + QStringLiteral(".sig")));
     } else if (fault.startsWith(QLatin1String("location "))) {

@@ -3,10 +3,12 @@
 // and how stalls move the bitrate level.
 #include "CaptureFiles.h"
 #include "PanTiltDrag.h"
+#include "PictureFile.h"
 #include "StallSupervisor.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -47,6 +49,38 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         QVERIFY(CaptureFiles::cameraFolder(blocker.fileName(), QStringLiteral("123456")).isEmpty());
         QVERIFY(CaptureFiles::cameraFolder(QString(), QStringLiteral("123456")).isEmpty());
+    }
+
+    // Captures are the user's alone: what the viewer makes for them is
+    // private, a folder the user chose keeps its permissions.
+    void capturesArePrivate()
+    {
+        QTemporaryDir dir;
+        const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+            | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        const auto folderMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const auto shared = folderMode | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        // A chosen folder that exists, open to all.
+        const QString chosen = dir.filePath(QStringLiteral("chosen"));
+        QVERIFY(QDir().mkpath(chosen));
+        QVERIFY(QFile::setPermissions(chosen, shared));
+        const QString camera = CaptureFiles::cameraFolder(chosen, QStringLiteral("123456"));
+        QVERIFY(!camera.isEmpty());
+        QCOMPARE(QFile::permissions(chosen) & all, shared);
+        QCOMPARE(QFile::permissions(QDir::fromNativeSeparators(camera)) & all, folderMode);
+        // A default folder not there yet: every level made is private.
+        const QString fresh = dir.filePath(QStringLiteral("data/snapshot"));
+        QVERIFY(!CaptureFiles::cameraFolder(fresh, QStringLiteral("123456")).isEmpty());
+        for (const QString &level : {QStringLiteral("data"), QStringLiteral("data/snapshot"),
+                                     QStringLiteral("data/snapshot/123456")})
+            QCOMPARE(QFile::permissions(dir.filePath(level)) & all, folderMode);
+        // A snapshot, also in the shared folder.
+        const QString snapshot = chosen + QStringLiteral("/LIVE_1.jpg");
+        QImage picture(32, 18, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QCOMPARE(PictureFile::saveJpeg(picture, snapshot), QString());
+        QCOMPARE(QFile::permissions(snapshot) & all, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(QImage(snapshot).size(), QSize(32, 18));
     }
 
     void dragSteps_data()
