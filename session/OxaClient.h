@@ -142,6 +142,10 @@ signals:
     void OnFtpInfoResponse(const QString &jid, const QString &ftp_ip, const QString &ftp_user_name,
                            const QString &ftp_passwd, const QString &ftp_flag);
     void OnServerChangeProcessFinished(int result);
+    // The camera refused the stream this session asked for last (its
+    // stream_start or stream_recording_dl_start answered other than "OK").
+    // OnDeviceStreamControlResponse carries every streamings answer alike.
+    void OnStreamRefused(const QString &jid);
     void OnMessageLog(MESSAGE_TYPE type, const QString &text);
     void OnRegisterAccountFinished(bool ok);
     void OnOxaeyeReceived(const QString &jid, const QString &action);
@@ -159,12 +163,15 @@ private slots:
     void on_roster_changed(const QString &bareJid);
     void on_subscription_received(const QString &bareJid);
     void on_zwave_response(const QString &jid, const QString &document);
+    void on_stream_command_answered(const QString &jid, const QString &action, int result);
     void on_add_process_finished(int exitCode, QProcess::ExitStatus status);
     void on_register_process_finished(int exitCode, QProcess::ExitStatus status);
 
 private:
     void setUpStreams();
     void stopStreams();
+    // The stream request whose answer tells whether the camera streams.
+    void awaitAnswer(const QString &camera, const QString &action);
     bool checkCamera(const QString &camera, bool needOwnJid, const QString &operation, const QString &text) const;
     int startVara(const QString &camera, const QString &operation,
                   void (CVaraView::*start)(const QString &, const QString &));
@@ -202,6 +209,7 @@ private:
     QString m_addGroup;
     QString m_addName;
 
+
     QString m_accountTool;
 
     // Streaming (OxaClientStreams.cpp).
@@ -214,6 +222,10 @@ private:
     int m_helperPort = 36184;          // where it offers the stream
     bool m_helperStreamActive = false; // live view or playback through the helper
     bool m_relayActive = false;        // a "mob" relay stream
+    // The stream request whose answer is still out: the camera and the
+    // action ("stream_start", "stream_recording_dl_start"); empty when none.
+    QString m_awaitedCamera;
+    QString m_awaitedAction;
     QString m_zwaveCamera;
 
     int m_keepAliveInterval = 30;
