@@ -526,6 +526,9 @@ void Main_Window::set_view_voice()
     if (m_player)
         m_player->muteAudio(m_muted);
     m_naviBar->setVoice(!m_muted);
+    // The camera stops sending sound no one hears, and starts again.
+    if (!m_cameraJid.isEmpty())
+        m_client->command(&BCP::sendMuxAudio, m_cameraJid, m_muted ? 0 : 1);
 }
 
 // --- Live view ----------------------------------------------------------

@@ -144,6 +144,7 @@ CamSim::CamSim(const CamSimOptions &options, CameraState *state, QObject *parent
     connect(&m_retry, &QTimer::timeout, this, &CamSim::connectToServer);
     connect(&m_alarmTimer, &QTimer::timeout, this, &CamSim::raiseAlarm);
     startHelperService();
+    setUpSound();
 }
 
 CamSim::~CamSim()
@@ -551,6 +552,7 @@ StreamCamOptions CamSim::streamOptions(bool playback) const
     StreamCamOptions options;
     options.mode = StreamCamOptions::Mode::HelperPair;
     options.port = m_options.streamPort;
+    options.tally = m_tally;
     if (playback) {
         // A card's recording has a camera's bit rate (about 1 Mbit/s), not
         // that of a still test picture, and goes out faster than it plays:

@@ -1,7 +1,9 @@
 // What the live view tells the camera and hears from it, end to end: a
 // person signs in through the login dialog against a private Prosody, the
-// camera simulator answers. A camera that refuses the stream is reported
-// at once and retried.
+// camera simulator answers, and the window is driven through its
+// navigation bar. A camera that refuses the stream is reported at once and
+// retried; the sound button switches the camera's sound, which the
+// simulator's count of sent units shows.
 #include "BackgroundFrame.h"
 #include "CamSimProcess.h"
 #include "LoginDriver.h"
@@ -107,6 +109,16 @@ private:
         return m_cam->start(m_stack, m_user, k_password) && m_cam->waitOnline();
     }
 
+    void pressItem(const QString &name)
+    {
+        vItem *item = window()->naviBar()->item(name);
+        QVERIFY2(item && item->isVisible(), qPrintable(name));
+        QGraphicsView *view = window();
+        const QPoint at = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
     // The values of one parameter of a logged command, in order.
     QStringList params(const QString &action, const char *name) const
     {
@@ -116,6 +128,17 @@ private:
                 out << c.value(QStringLiteral("params")).toObject().value(QLatin1String(name)).toString();
         return out;
     }
+
+    // The simulator's count of what its streams sent (its state's "sent"
+    // section); empty until a stream ran or the sound was switched.
+    QJsonObject sent() const
+    {
+        QFile f(m_cam->statePath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("sent")).toObject();
+    }
+    qint64 sentCount(const char *key) const { return qint64(sent().value(QLatin1String(key)).toDouble(-1)); }
 
 private slots:
     void initTestCase()
@@ -165,6 +188,32 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), 3 * k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(window()->viewPhase() >= Main_Window::PhaseFirstPicture, k_waitMs);
         QVERIFY(params(QStringLiteral("stream_start"), "url").size() >= 2);
+    }
+
+    // The sound button switches the camera's sound off and on again; while
+    // it is off the camera sends pictures and no sound.
+    void soundButtonSwitchesTheCamerasSound()
+    {
+        QVERIFY(newCamera({}));
+        QVERIFY(signInThroughDialog(window()->loginDialog(), m_user, k_password, k_waitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(sentCount("audio_units") > 0, k_waitMs);
+
+        pressItem(QStringLiteral("voice"));
+        QTRY_COMPARE_WITH_TIMEOUT(params(QStringLiteral("stream_muxaudio"), "muxaudio"), QStringList{"0"}, k_waitMs);
+        // The count stops where the switch found it ...
+        QTRY_COMPARE_WITH_TIMEOUT(sentCount("sound"), qint64(0), k_waitMs);
+        const QJsonObject atSwitch = sent();
+        const qint64 audio = qint64(atSwitch.value(QStringLiteral("audio_units")).toDouble());
+        const qint64 video = qint64(atSwitch.value(QStringLiteral("video_units")).toDouble());
+        // ... while two seconds of pictures (15 a second) go out.
+        QTRY_VERIFY_WITH_TIMEOUT(sentCount("video_units") >= video + 30, k_waitMs);
+        QCOMPARE(sentCount("audio_units"), audio);
+
+        pressItem(QStringLiteral("voice"));
+        QTRY_COMPARE_WITH_TIMEOUT(params(QStringLiteral("stream_muxaudio"), "muxaudio"), (QStringList{"0", "1"}),
+                                  k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(sentCount("audio_units") > audio, k_waitMs);
     }
 };
 
