@@ -119,6 +119,9 @@ private:
     void changeStatus(const Request &r, const char *key, int value);
     void statusChanged();
     void reboot(std::function<void()> whileDown = {});
+    // At boot: the server the state's identity/device_server names
+    // ("host" or "host:port"), if any, replaces --server/--port.
+    void followDeviceServer();
     void startStream(bool playback);
     // The stream for the helpers of the account that asked (CamSimIce.cpp).
     void provideToHelpers(const Request &r, bool playback);
