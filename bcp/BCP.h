@@ -111,6 +111,11 @@ signals:
     void deviceStatusChanged(const QString &jid);
     void bcp_passwd_change_result(const QString &jid, const QString &result);
     void deviceStreamControlResponse(const QString &jid, int result);
+    // The same answer with the command it names: the text of the answer's
+    // `action` element before its `result`, empty when it names none.
+    // deviceStreamControlResponse cannot tell a refused stream_start from a
+    // refused stream_ptz; this can.
+    void streamCommandAnswered(const QString &jid, const QString &action, int result);
     void ftpRecordSetResponse(const QString &jid, int result);
     void ftpinfoResponse(const QString &jid, const QString &ftp_ip, const QString &ftp_user_name,
                          const QString &ftp_passwd, const QString &ftp_flag);

@@ -259,6 +259,7 @@ void BCP::parseStreamings(const QString &jid, const QString &text)
 {
     QXmlStreamReader x(text);
     bool inResponse = false;
+    QString action;   // the command this answer names, if it names one
     while (!x.atEnd()) {
         if (x.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -272,8 +273,10 @@ void BCP::parseStreamings(const QString &jid, const QString &text)
             if (code != 0)
                 qDebug().noquote() << QStringLiteral("bcp streamings response is error, error=%1\n").arg(result);
             emit deviceStreamControlResponse(jid, code);
+            emit streamCommandAnswered(jid, action, code);
         } else if (x.name() == QLatin1String("action")) {
-            if (elementText(x) == QLatin1String("stream_record_search_valid_times"))
+            action = elementText(x);
+            if (action == QLatin1String("stream_record_search_valid_times"))
                 emit streamRecordSearchValidTimesResponse(jid, text);
         }
     }

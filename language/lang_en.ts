@@ -386,6 +386,10 @@ It will clean stored recording media and then reboot camera!</source>
             <translation type="unfinished" />
         </message>
         <message>
+            <source>The camera refused to send its stream.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
             <source>End of the recording</source>
             <translation type="unfinished" />
         </message>

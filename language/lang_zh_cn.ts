@@ -387,6 +387,10 @@ It will clean stored recording media and then reboot camera!</source>
             <translation>摄像头正被其他用户使用，您只能查看每秒一帧的画面。</translation>
         </message>
         <message>
+            <source>The camera refused to send its stream.</source>
+            <translation>摄像头拒绝发送视频流。</translation>
+        </message>
+        <message>
             <source>End of the recording</source>
             <translation>录像已结束</translation>
         </message>

@@ -86,6 +86,14 @@ public:
     void registerAccount(const QString &server, const QString &name, const QString &password,
                          const QString &email);
     void cameraInfoOnArrival(const QString &bareJid);
+    // Moves a camera to another XMPP server, named "host" or "host:port".
+    // The account tool first makes sure the camera's account signs in there
+    // (registering it there when it does not); then the camera is told its
+    // new server (set_device_server) and restarts (device_reboot), after
+    // which it signs in at the new server. Ends with
+    // OnServerChangeProcessFinished: 0, or -1 with nothing sent to the
+    // camera. A second call before the first ends replaces it.
+    void changeCameraServer(const QString &camera, const QString &server, const QString &password);
     // The account tool; the application directory's "inbandreg" unless set.
     void setAccountToolPath(const QString &path) { m_accountTool = path; }
     QString accountToolPath() const;
@@ -142,6 +150,10 @@ signals:
     void OnFtpInfoResponse(const QString &jid, const QString &ftp_ip, const QString &ftp_user_name,
                            const QString &ftp_passwd, const QString &ftp_flag);
     void OnServerChangeProcessFinished(int result);
+    // The camera refused the stream this session asked for last (its
+    // stream_start or stream_recording_dl_start answered other than "OK").
+    // OnDeviceStreamControlResponse carries every streamings answer alike.
+    void OnStreamRefused(const QString &jid);
     void OnMessageLog(MESSAGE_TYPE type, const QString &text);
     void OnRegisterAccountFinished(bool ok);
     void OnOxaeyeReceived(const QString &jid, const QString &action);
@@ -159,12 +171,17 @@ private slots:
     void on_roster_changed(const QString &bareJid);
     void on_subscription_received(const QString &bareJid);
     void on_zwave_response(const QString &jid, const QString &document);
+    void on_stream_command_answered(const QString &jid, const QString &action, int result);
     void on_add_process_finished(int exitCode, QProcess::ExitStatus status);
     void on_register_process_finished(int exitCode, QProcess::ExitStatus status);
+    void on_move_check_finished(int exitCode, QProcess::ExitStatus status);
+    void on_move_register_finished(int exitCode, QProcess::ExitStatus status);
 
 private:
     void setUpStreams();
     void stopStreams();
+    // The stream request whose answer tells whether the camera streams.
+    void awaitAnswer(const QString &camera, const QString &action);
     bool checkCamera(const QString &camera, bool needOwnJid, const QString &operation, const QString &text) const;
     int startVara(const QString &camera, const QString &operation,
                   void (CVaraView::*start)(const QString &, const QString &));
@@ -180,8 +197,10 @@ private:
     using ProcessFinished = void (OxaClient::*)(int, QProcess::ExitStatus);
     // Starts the account tool; password goes to its standard input (the
     // arguments name it "-"), never onto its command line.
+    // A port other than 0 is the XMPP port the tool connects to.
     QProcess *startAccountTool(const QStringList &arguments, const QString &password,
-                               ProcessFinished finished);
+                               ProcessFinished finished, quint16 port = 0);
+    void finishServerChange(bool accountThere);
 
     QXmppClient *m_client = nullptr;   // owned, deleted last
     BCP *m_bcp = nullptr;              // owned
@@ -202,6 +221,13 @@ private:
     QString m_addGroup;
     QString m_addName;
 
+    // Camera being moved to another server, kept until the account tool
+    // has finished; the password only that long.
+    QString m_moveJid;
+    QString m_moveServer;
+    QString m_movePassword;
+    QProcess *m_moveTool = nullptr;   // the move's running tool (child), null between steps
+
     QString m_accountTool;
 
     // Streaming (OxaClientStreams.cpp).
@@ -214,6 +240,10 @@ private:
     int m_helperPort = 36184;          // where it offers the stream
     bool m_helperStreamActive = false; // live view or playback through the helper
     bool m_relayActive = false;        // a "mob" relay stream
+    // The stream request whose answer is still out: the camera and the
+    // action ("stream_start", "stream_recording_dl_start"); empty when none.
+    QString m_awaitedCamera;
+    QString m_awaitedAction;
     QString m_zwaveCamera;
 
     int m_keepAliveInterval = 30;

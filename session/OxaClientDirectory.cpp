@@ -3,6 +3,7 @@
 #include "OxaClient.h"
 
 #include "AppPaths.h"
+#include "ServerAddress.h"
 #include "ServiceConfig.h"
 #include "ZwaveResponse.h"
 
@@ -92,13 +93,72 @@ void OxaClient::cameraInfoOnArrival(const QString &bareJid)
     m_bcp->sendGetDeviceCap(bareJid);
 }
 
+void OxaClient::changeCameraServer(const QString &camera, const QString &server, const QString &password)
+{
+    const std::optional<ServerAddress> address = ServerAddress::parse(server);
+    if (m_moveTool) {
+        // The newer request wins; the older tool's end is not reported.
+        disconnect(m_moveTool, nullptr, this, nullptr);
+        m_moveTool->kill();
+        m_moveTool->deleteLater();
+        m_moveTool = nullptr;
+    }
+    if (camera.isEmpty() || !address) {
+        logLine(QStringLiteral("changeCameraServer"), QStringLiteral("no camera or no server named: \"%1\"").arg(server));
+        emit OnServerChangeProcessFinished(-1);
+        return;
+    }
+    const QString domain = ServiceConfig::serviceDomain();
+    m_moveJid = camera.contains(QLatin1Char('@')) ? camera : QStringLiteral("%1@%2").arg(camera, domain);
+    m_moveServer = server.trimmed();
+    m_movePassword = password;
+    // Does the camera's account already sign in there?
+    m_moveTool = startAccountTool({QStringLiteral("-a"), address->host, m_moveJid, k_passwordFromInput, k_cameraResource},
+                                  password, &OxaClient::on_move_check_finished, address->port);
+}
+
+void OxaClient::on_move_check_finished(int exitCode, QProcess::ExitStatus status)
+{
+    m_moveTool = nullptr;
+    if (exitCode == 0 && status == QProcess::NormalExit) {
+        finishServerChange(true);
+        return;
+    }
+    // Not there (or not with this password): the account is made there.
+    const std::optional<ServerAddress> address = ServerAddress::parse(m_moveServer);
+    m_moveTool = startAccountTool({QStringLiteral("-r"), address->host, m_moveJid, k_passwordFromInput, QString(),
+                                   k_cameraResource},
+                                  m_movePassword, &OxaClient::on_move_register_finished, address->port);
+}
+
+void OxaClient::on_move_register_finished(int exitCode, QProcess::ExitStatus status)
+{
+    m_moveTool = nullptr;
+    finishServerChange(exitCode == 0 && status == QProcess::NormalExit);
+}
+
+void OxaClient::finishServerChange(bool accountThere)
+{
+    m_movePassword.clear();
+    if (!accountThere) {
+        logLine(QStringLiteral("changeCameraServer"),
+                QStringLiteral("the camera's account cannot sign in at %1").arg(m_moveServer));
+        emit OnServerChangeProcessFinished(-1);
+        return;
+    }
+    // The camera reads its server when it starts: the reboot moves it.
+    m_bcp->sendSetDeviceServer(m_moveJid, m_moveServer);
+    m_bcp->sendDeviceReboot(m_moveJid);
+    emit OnServerChangeProcessFinished(0);
+}
+
 QString OxaClient::accountToolPath() const
 {
     return m_accountTool.isEmpty() ? AppPaths::program(QStringLiteral("inbandreg")) : m_accountTool;
 }
 
 QProcess *OxaClient::startAccountTool(const QStringList &arguments, const QString &password,
-                                      ProcessFinished finished)
+                                      ProcessFinished finished, quint16 port)
 {
     // Arguments go straight to the program, never through a shell. Its
     // output is a diagnostic for people (it echoes the password), so it is
@@ -119,6 +179,11 @@ QProcess *OxaClient::startAccountTool(const QStringList &arguments, const QStrin
         process->deleteLater();
         (this->*finished)(-1, QProcess::CrashExit);
     });
+    if (port != 0) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORVANE_XMPP_PORT"), QString::number(port));
+        process->setProcessEnvironment(environment);
+    }
     process->start(accountToolPath(), arguments);
     // Buffered until the program runs; the closed channel ends its line.
     process->write(password.toUtf8() + '\n');

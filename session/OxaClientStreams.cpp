@@ -20,6 +20,29 @@ void OxaClient::setUpStreams()
     connect(m_jingle, &CJingleView::s_JVSessionStatusChanged, this,
             [this](QString &jid, JID_SESSION_ST &status) { emit OnSessionStatusChanged(jid, status); });
     connect(m_jingle, &CJingleView::s_JVDownloadingStatus, this, &OxaClient::OnDownloadingStatusChanged);
+    connect(m_bcp, &BCP::streamCommandAnswered, this, &OxaClient::on_stream_command_answered);
+}
+
+void OxaClient::awaitAnswer(const QString &camera, const QString &action)
+{
+    m_awaitedCamera = camera;
+    m_awaitedAction = action;
+}
+
+void OxaClient::on_stream_command_answered(const QString &jid, const QString &action, int result)
+{
+    if (m_awaitedAction.isEmpty() || jid.compare(m_awaitedCamera, Qt::CaseInsensitive) != 0)
+        return;
+    // An answer that names another command is not ours. One that names
+    // none can only be told apart when it refuses: a camera answers a
+    // stream it cannot give at once, and nothing else is refused while a
+    // view is starting.
+    if (action.isEmpty() ? result == 0 : action != m_awaitedAction)
+        return;
+    m_awaitedAction.clear();
+    m_awaitedCamera.clear();
+    if (result != 0)
+        emit OnStreamRefused(jid);
 }
 
 void OxaClient::stopStreams()
@@ -48,6 +71,7 @@ int OxaClient::RequestLiveViewStream(const QString &camera, const QString &extra
     if (!checkCamera(camera, true, QStringLiteral("RequestLiveViewStream"), k_emptyJid))
         return -1;
     m_bcp->sendStreamStart(camera, k_jingleUrl, m_jid);
+    awaitAnswer(camera, QStringLiteral("stream_start"));
     m_helperExtra = extra;
     m_helperSwitch = helperSwitch;
     m_helperStreamActive = true;
@@ -64,6 +88,7 @@ int OxaClient::StopLiveViewStream(const QString &camera)
         m_jingle->stop();
         m_bcp->sendStreamStop(camera, k_jingleUrl);
     }
+    awaitAnswer(QString(), QString());
     m_streamingCamera.clear();
     m_helperExtra.clear();
     m_helperStreamActive = false;
@@ -81,6 +106,7 @@ int OxaClient::RequestRemotePlaybackStream(const QString &camera, const QString 
         StopLiveViewStream(previous);
     }
     m_bcp->sendRecordingDlStart(camera, m_jid, 0, startTime, endTime);
+    awaitAnswer(camera, QStringLiteral("stream_recording_dl_start"));
     m_helperCamera = m_streamingCamera = camera;
     m_helperStreamActive = true;
     on_JVMStart();
@@ -95,6 +121,7 @@ int OxaClient::StopRemotePlaybackStream(const QString &camera)
     // The helper first, as for every stop: it must not outlive the stream.
     m_jingle->stop();
     m_bcp->sendRecordingDlStop(camera, m_jid);
+    awaitAnswer(QString(), QString());
     m_streamingCamera.clear();
     m_helperStreamActive = false;
     return 0;
@@ -105,6 +132,7 @@ int OxaClient::RequestLiveMsrsRelayStream(const QString &camera)
     if (!checkCamera(camera, true, QStringLiteral("RequestLiveMsrsRelayStream"), k_emptyJid))
         return -1;
     m_bcp->sendStreamStart(camera, k_relayUrl, m_jid);
+    awaitAnswer(camera, QStringLiteral("stream_start"));
     m_helperCamera = m_streamingCamera = camera;
     m_relayActive = true;
     return 0;

@@ -77,6 +77,7 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     connect(m_client, &OxaClient::OnPresenceChanged, this, &Main_Window::on_presenceChanged);
     connect(m_client, &OxaClient::OnDeviceStatusChanged, this, &Main_Window::on_status_changed);
     connect(m_client, &OxaClient::OnSessionStatusChanged, this, &Main_Window::onHelperStatus);
+    connect(m_client, &OxaClient::OnStreamRefused, this, &Main_Window::onStreamRefused);
     connect(m_client->jingleView(), &CJingleView::s_HelperFailed, this, &Main_Window::onHelperFailed);
     connect(m_client, &OxaClient::OnRecordSearchValidTimeResponse, this,
             &Main_Window::streamRecordSearchValidTimesResponseSlot);
@@ -237,6 +238,7 @@ void Main_Window::doLogin()
     m_sdAsked = false;
     m_sdFormatSent = false;
     m_timezoneSynced = false;
+    m_refusalTold = false;
     m_supervisor.signIn();
     // The dialog hears the session only while it is in use.
     connect(m_client, &OxaClient::OnConnected, m_loginDialog, &LoginDialog::on_connected, Qt::UniqueConnection);
@@ -462,6 +464,7 @@ void Main_Window::on_item_clicked(const QString &text)
     if (name == QLatin1String("play")) {
         // Also the way to try again at once while the view waits to reconnect.
         m_retrySchedule.reset();
+        m_refusalTold = false;
         start_live_view();
     } else if (name == QLatin1String("playback")) {
         start_remote_playback();
@@ -528,6 +531,9 @@ void Main_Window::set_view_voice()
     if (m_player)
         m_player->muteAudio(m_muted);
     m_naviBar->setVoice(!m_muted);
+    // The camera stops sending sound no one hears, and starts again.
+    if (!m_cameraJid.isEmpty())
+        m_client->command(&BCP::sendMuxAudio, m_cameraJid, m_muted ? 0 : 1);
 }
 
 // --- Live view ----------------------------------------------------------
@@ -698,6 +704,7 @@ void Main_Window::showItem_update(const QImage &image)
         m_phase = PhaseFirstPicture;
         setTitle(m_kind == KindLive ? QT_TR_NOOP("Live View") : QT_TR_NOOP("Remote Playback"));
         m_goodSince.start();
+        m_refusalTold = false;
     }
     m_supervisor.picture();
     m_lastImage = image;
@@ -718,6 +725,20 @@ void Main_Window::stop_vara_sream()
 {
     // The relay helpers are not started: the peer-to-peer helper uses the
     // relay server itself when no direct path exists.
+}
+
+void Main_Window::onStreamRefused(const QString &jid)
+{
+    if (jid.compare(m_cameraJid, Qt::CaseInsensitive) != 0 || !m_viewing || m_retryTimer.isActive())
+        return;
+    // Said once until a picture comes or the person starts the view again;
+    // the retries that follow are counted down on the picture.
+    if (!m_refusalTold) {
+        m_refusalTold = true;
+        tell(m_kind == KindPlayback ? tr("Remote Playback") : tr("Live View"),
+             tr("The camera refused to send its stream."), true);
+    }
+    scheduleViewRetry(QStringLiteral("the camera refused the stream"));
 }
 
 void Main_Window::on_player_error()

@@ -143,6 +143,8 @@ private slots:
     void onRetryTick();
     void onHelperStatus(const QString &jid, JID_SESSION_ST status);
     void onHelperFailed(const QString &program, const QString &reason);
+    // The camera answered the view's stream request with a refusal.
+    void onStreamRefused(const QString &jid);
     void onPlaybackPicture(qint64 timestampMs);
 
 private:
@@ -225,6 +227,7 @@ private:
     bool m_playerConnected = false;
     bool m_recording = false;
     bool m_muted = false;
+    bool m_refusalTold = false;     // the camera's refusal shown, no picture since
     bool m_sdAsked = false;         // the format question, once per sign-in
     bool m_sdFormatSent = false;    // one sd_format per sign-in
     bool m_timezoneSynced = false;

@@ -3,6 +3,7 @@
 #include "LibDialect.h"
 
 #include "ResponseDoc.h"
+#include "ServerAddress.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -144,6 +145,7 @@ CamSim::CamSim(const CamSimOptions &options, CameraState *state, QObject *parent
     connect(&m_retry, &QTimer::timeout, this, &CamSim::connectToServer);
     connect(&m_alarmTimer, &QTimer::timeout, this, &CamSim::raiseAlarm);
     startHelperService();
+    setUpSound();
 }
 
 CamSim::~CamSim()
@@ -171,6 +173,7 @@ bool CamSim::start(QString *error)
         openPairingWindow(m_options.pairingWindowSeconds);
     if (m_options.alarmAfterSeconds >= 0)
         QTimer::singleShot(m_options.alarmAfterSeconds * 1000, this, &CamSim::raiseAlarm);
+    followDeviceServer();
     connectToServer();
     return true;
 }
@@ -506,6 +509,26 @@ void CamSim::statusChanged()
     sendToPeers(k_settings, deviceInfoDocument(QStringLiteral("device_info")));
 }
 
+void CamSim::followDeviceServer()
+{
+    // A camera reads its server when it boots: set_device_server moves it
+    // at the next reboot, as the viewer's server change asks.
+    const QString named = m_state->text(QStringLiteral("identity"), QStringLiteral("device_server"));
+    if (named.isEmpty())
+        return;
+    const std::optional<ServerAddress> address = ServerAddress::parse(named);
+    if (!address) {
+        qWarning().noquote() << "camsim: device_server" << named << "names no server; staying";
+        return;
+    }
+    if (address->host == m_options.host && (address->port == 0 || address->port == m_options.port))
+        return;
+    m_options.host = address->host;
+    if (address->port != 0)
+        m_options.port = address->port;
+    qInfo().noquote() << QStringLiteral("camsim: signing in at %1 port %2").arg(m_options.host).arg(m_options.port);
+}
+
 void CamSim::reboot(std::function<void()> whileDown)
 {
     setStatus(QStringLiteral("rebooting"), 1);
@@ -522,6 +545,7 @@ void CamSim::reboot(std::function<void()> whileDown)
             whileDown();
         after(m_options.rebootMs, [this] {
             m_down = false;
+            followDeviceServer();
             connectToServer();   // onConnected() clears "rebooting" and tells the peers
         });
     });
@@ -551,6 +575,7 @@ StreamCamOptions CamSim::streamOptions(bool playback) const
     StreamCamOptions options;
     options.mode = StreamCamOptions::Mode::HelperPair;
     options.port = m_options.streamPort;
+    options.tally = m_tally;
     if (playback) {
         // A card's recording has a camera's bit rate (about 1 Mbit/s), not
         // that of a still test picture, and goes out faster than it plays:

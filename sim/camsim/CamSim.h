@@ -12,6 +12,8 @@
 #include <QVector>
 #include <QXmlStreamAttributes>
 
+#include <memory>
+
 #include <QXmppClient.h>
 #include <QXmppMessage.h>
 
@@ -21,6 +23,7 @@ class StreamCamServer;
 struct StreamCamOptions;
 class CameraIceService;
 class PreviewRelay;
+class StreamTally;
 
 struct CamSimOptions
 {
@@ -116,6 +119,9 @@ private:
     void changeStatus(const Request &r, const char *key, int value);
     void statusChanged();
     void reboot(std::function<void()> whileDown = {});
+    // At boot: the server the state's identity/device_server names
+    // ("host" or "host:port"), if any, replaces --server/--port.
+    void followDeviceServer();
     void startStream(bool playback);
     // The stream for the helpers of the account that asked (CamSimIce.cpp).
     void provideToHelpers(const Request &r, bool playback);
@@ -169,6 +175,13 @@ private:
 
     void replyResult(const Request &r, const QString &result = QStringLiteral("OK"));
 
+    // The streams' sound (encoder "muxaudio") and the count of what they
+    // sent, kept in the state's "sent" section (CamSimSound.cpp).
+    void setUpSound();
+    void setSound(bool on);
+    // Writes the counts when they changed (always: also before any stream).
+    void reportSent(bool always);
+
     CamSimOptions m_options;
     CameraState *m_state;                          // not owned
     QXmppClient *m_client;                         // owned
@@ -184,4 +197,6 @@ private:
     StreamCamServer *m_stream = nullptr;
     PreviewRelay *m_preview = nullptr;             // made on the first "mob://" start
     CameraIceService *m_ice = nullptr;             // helpers' ICE sessions; null without libnice
+    std::shared_ptr<StreamTally> m_tally;          // shared with every stream's worker; null without streams
+    QTimer m_sentTimer;                            // reports the tally twice a second
 };

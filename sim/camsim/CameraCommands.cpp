@@ -362,8 +362,10 @@ void CamSim::onEncoder(const Request &r)
         m_state->set(QStringLiteral("encoder"), QStringLiteral("bitsrate"), r.param("bitsrate").toInt());
     else if (r.action == QLatin1String("stream_video_resolution"))
         m_state->set(QStringLiteral("encoder"), QStringLiteral("resolution"), r.param("resolution").toInt());
-    else
+    else {
         m_state->set(QStringLiteral("encoder"), QStringLiteral("muxaudio"), r.param("muxaudio").toInt());
+        setSound(r.param("muxaudio").toInt() != 0);
+    }
     replyResult(r);
 }
 

@@ -165,6 +165,12 @@ void CameraState::set(const QString &section, const QString &key, const QJsonVal
     save();
 }
 
+void CameraState::setSection(const QString &section, const QJsonObject &values)
+{
+    m_root.insert(section, values);
+    save();
+}
+
 void CameraState::setList(const QString &name, const QJsonArray &list)
 {
     m_root.insert(name, list);

@@ -29,6 +29,8 @@ public:
     int number(const QString &section, const QString &key) const;
     // Sets one value of an object section and saves.
     void set(const QString &section, const QString &key, const QJsonValue &value);
+    // Replaces a whole section at once (one save).
+    void setSection(const QString &section, const QJsonObject &values);
 
     QJsonArray list(const QString &name) const { return m_root.value(name).toArray(); }
     void setList(const QString &name, const QJsonArray &list);

@@ -27,7 +27,10 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <memory>
+
 class QThread;
+class StreamTally;
 class StreamCamWorker;
 
 struct StreamCamOptions
@@ -75,6 +78,10 @@ struct StreamCamOptions
     int dropAfterMs = 0;         // the connection is cut this long after it began
     int stallAfterMs = 0;        // nothing is sent from this time ...
     int stallForMs = 0;          // ... for this long; the backlog follows at once
+
+    // Optional, shared with the owner: the camera's sound switch (audio
+    // units are left out while it is off) and the count of units sent.
+    std::shared_ptr<StreamTally> tally;
 
     // The ports the viewer uses: 10547 live, 10548 playback, 36184 helper pair.
     static quint16 defaultPort(Mode mode);

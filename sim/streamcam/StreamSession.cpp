@@ -1,5 +1,7 @@
 #include "StreamSession.h"
 
+#include "StreamTally.h"
+
 #include <QDebug>
 #include <algorithm>
 
@@ -190,6 +192,14 @@ QList<int> StreamSession::targets() const
 }
 
 void StreamSession::send(const MediaUnit &unit)
+{
+    if (m_options.tally)
+        m_options.tally->send(unit.audio, [&] { sendUnit(unit); });
+    else
+        sendUnit(unit);
+}
+
+void StreamSession::sendUnit(const MediaUnit &unit)
 {
     const QList<int> destinations = targets();
     ++m_units;

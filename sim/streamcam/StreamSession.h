@@ -37,7 +37,9 @@ private:
     void tick();
     qint64 frameDueMs(qint64 frame) const; // capture time of a live picture, ms since the first connection
     void produceFrame();
+    // Through the camera's tally when it has one (its sound switch).
     void send(const MediaUnit &unit);
+    void sendUnit(const MediaUnit &unit);
     QList<int> targets() const;
     void writeTo(int slot, const QByteArray &bytes);
     qint64 largestBacklog() const;

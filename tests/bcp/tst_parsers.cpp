@@ -261,6 +261,36 @@ private slots:
         QCOMPARE(m_events, expected);
     }
 
+    // Which command a streamings answer is about: the window needs to
+    // tell a refused stream_start from a refused stream_ptz.
+    void streamAnswerNamesItsCommand_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("refused start") << "<response><action>stream_start</action><result>privacy</result></response>"
+                                       << QStringList{"stream_start|-1"};
+        QTest::newRow("accepted start") << "<response><action>stream_start</action><result>OK</result></response>"
+                                        << QStringList{"stream_start|0"};
+        QTest::newRow("refused ptz") << "<response><action>stream_ptz</action><result>no_ptz</result></response>"
+                                     << QStringList{"stream_ptz|-1"};
+        QTest::newRow("no action") << "<response><result>FAILED</result></response>" << QStringList{"|-1"};
+        QTest::newRow("action after result") << "<response><result>FAILED</result><action>stream_start</action></response>"
+                                             << QStringList{"|-1"};
+    }
+
+    void streamAnswerNamesItsCommand()
+    {
+        QFETCH(QString, document);
+        QFETCH(QStringList, expected);
+        QStringList answers;
+        connect(m_bcp, &BCP::streamCommandAnswered, this, [&](const QString &jid, const QString &action, int result) {
+            QCOMPARE(jid, k_cam);
+            answers << QStringLiteral("%1|%2").arg(action).arg(result);
+        });
+        deliver(QStringLiteral("streamings"), document);
+        QCOMPARE(answers, expected);
+    }
+
     void ftpResponse()
     {
         deliver(QStringLiteral("ftp_response"), QStringLiteral("<response><result>OK</result></response>"));
