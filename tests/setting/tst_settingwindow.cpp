@@ -483,14 +483,17 @@ private slots:
 
     void cardErrorAsksToFormatOnce()
     {
+        // The main window asks once, when the camera's status tells of the
+        // card; whenever that comes, it is recorded, and left unanswered.
+        QSignalSpy shown(panel(), &MessageDialog::messageShown);
         SettingDialog *settings = openSettings({{"status", QJsonObject{{"sd_state", 2}}}});
         QVERIFY(settings);
-        // The main window asked once after sign-in; leave it unanswered.
-        if (panel()->isVisible())
-            QTest::mouseClick(child(panel(), "cancelButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(wasShown(shown, QStringLiteral("format storage device")), k_waitMs);
+        QTest::mouseClick(child(panel(), "cancelButton"), Qt::LeftButton);
+        QVERIFY(!panel()->isVisible());
         click(settings, "recording_setting");
         QVERIFY(!panel()->isVisible());
-        QSignalSpy shown(panel(), &MessageDialog::messageShown);
+        shown.clear();
         answer(QStringLiteral("format storage device"));
         QTRY_VERIFY_WITH_TIMEOUT(wasShown(shown, QStringLiteral("restarting")), k_waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(actions().count(QStringLiteral("sd_format")), 1, k_waitMs);
