@@ -20,6 +20,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -30,17 +31,20 @@ namespace {
 // sanitizer build.
 constexpr int k_waitMs = 30000;
 
-// An HTTPS server with the stack's certificate that sends version.txt
-// whole but only the first half of every other file, announcing its whole
-// length. Then it either closes the connection (a download cut short) or
-// holds it open until the server goes away (a download in progress for as
-// long as the test needs, however fast the machine).
+// An HTTPS server with the stack's certificate that sends only the first
+// half of some files, announcing their whole length, and the others whole.
+// Cut short: every file but version.txt, and the connection closed (a
+// download that ends early). Held: the one file named, and the connection
+// held open until the server goes away (a download in progress for as long
+// as the test needs, however fast the machine).
 class HalfFileServer : public QTcpServer
 {
 public:
-    enum Rest { Close, Hold };
-    HalfFileServer(const QString &stackDir, const QString &files, Rest rest)
-        : m_stackDir(stackDir), m_files(files), m_rest(rest)
+    // Cuts every file but version.txt short.
+    HalfFileServer(const QString &stackDir, const QString &files) : m_stackDir(stackDir), m_files(files) {}
+    // Holds back the second half of `held` (a file name).
+    HalfFileServer(const QString &stackDir, const QString &files, const QString &held)
+        : m_stackDir(stackDir), m_files(files), m_held(held.toUtf8())
     {
     }
 
@@ -63,12 +67,27 @@ protected:
             file.open(QIODevice::ReadOnly);
             QByteArray body = file.readAll();
             const qint64 announced = body.size();
-            if (!path.endsWith("version.txt"))
+            const bool hold = !m_held.isEmpty() && path.endsWith('/' + m_held);
+            if (hold || (m_held.isEmpty() && !path.endsWith("version.txt")))
                 body.chop(body.size() / 2);
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(announced)
-                          + "\r\nConnection: close\r\n\r\n" + body);
-            if (m_rest == Close || path.endsWith("version.txt"))
+                          + "\r\nConnection: close\r\n\r\n" + (hold ? QByteArray() : body));
+            if (!hold) {
                 socket->disconnectFromHost();
+                return;
+            }
+            // The client reports progress at most every 100 ms of the
+            // transfer, so the half goes out in pieces over a few seconds,
+            // and then nothing more.
+            auto *pace = new QTimer(socket);
+            connect(pace, &QTimer::timeout, socket, [socket, pace, body, sent = 0]() mutable {
+                const int piece = std::max(1, int(body.size()) / 20);
+                socket->write(body.mid(sent, piece));
+                sent += piece;
+                if (sent >= body.size())
+                    pace->stop();
+            });
+            pace->start(100);
         });
         socket->startServerEncryption();
     }
@@ -76,7 +95,7 @@ protected:
 private:
     QString m_stackDir;
     QString m_files;
-    Rest m_rest;
+    QByteArray m_held;
 };
 
 // The main window's part: a window holding the message panel and the
@@ -311,7 +330,7 @@ void tst_UpgradeService::refusals()
     } else if (fault == QLatin1String("bound")) {
         qputenv("ORVANE_UPGRADE_MAX_BYTES", "100");
     } else if (fault == QLatin1String("truncate")) {
-        truncating = std::make_unique<HalfFileServer>(m_stack.dir(), files(), HalfFileServer::Close);
+        truncating = std::make_unique<HalfFileServer>(m_stack.dir(), files());
         QVERIFY(truncating->listen(QHostAddress::LocalHost));
         qputenv("ORVANE_DOWNLOAD_BASE",
                 QStringLiteral("https://127.0.0.1:%1/dl/tolvex/").arg(truncating->serverPort()).toUtf8());
@@ -356,7 +375,7 @@ void tst_UpgradeService::cancelMidDownloadReturnsQuietly()
 {
     // The server holds back the second half of the installer: the download
     // stays in progress until the test cancels it.
-    HalfFileServer holding(m_stack.dir(), files(), HalfFileServer::Hold);
+    HalfFileServer holding(m_stack.dir(), files(), QFileInfo(installer()).fileName());
     QVERIFY(holding.listen(QHostAddress::LocalHost));
     qputenv("ORVANE_DOWNLOAD_BASE", QStringLiteral("https://127.0.0.1:%1/dl/tolvex/").arg(holding.serverPort()).toUtf8());
     Viewer viewer;
