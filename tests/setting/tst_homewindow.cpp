@@ -246,11 +246,21 @@ private slots:
         QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(k_notifications).value());
         signIn();
         QVERIFY(!window()->naviBar()->alarmPending());
-        QSignalSpy handled(window()->alarmNotifier(), &AlarmNotifier::notified);
+        // The window makes its notifier on the first alarm, and the notifier
+        // answers later: it is watched from the moment it exists, right
+        // after the window took the alarm.
+        QTRY_VERIFY_WITH_TIMEOUT(window()->sensorDialog(), k_waitMs);
+        std::unique_ptr<QSignalSpy> handled;
+        QObject watching;
+        connect(window()->sensorDialog(), &SensorDialog::alarm_happend, &watching, [&] {
+            if (!handled)
+                handled = std::make_unique<QSignalSpy>(window()->alarmNotifier(), &AlarmNotifier::notified);
+        });
         QVERIFY(alarm(1));
         QTRY_VERIFY_WITH_TIMEOUT(window()->naviBar()->alarmPending(), k_waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 1, k_waitMs);
-        QCOMPARE(handled.at(0).at(0).toUInt(), 0u);
+        QVERIFY(handled);
+        QTRY_COMPARE_WITH_TIMEOUT(handled->count(), 1, k_waitMs);
+        QCOMPARE(handled->at(0).at(0).toUInt(), 0u);
         window()->on_item_clicked(QStringLiteral("chome::left"));
         QVERIFY(!window()->naviBar()->alarmPending());
     }
