@@ -44,6 +44,8 @@
 
 #include <memory>
 
+#include <QXmppClient.h>
+
 namespace {
 
 const QString k_password = QStringLiteral("cam-pass-1");
@@ -133,7 +135,11 @@ private:
         if (!QTest::qWaitFor([&] { return wasShown(shown, QStringLiteral("Invalid username or password.")); }, k_waitMs))
             return false;
         QTest::mouseClick(child(panel(), "okButton"), Qt::LeftButton);
-        return dialog->isVisible();
+        // The refused connection closes after the refusal is shown; a new
+        // sign-in is for a closed one.
+        return dialog->isVisible() && QTest::qWaitFor([this] {
+                   return client()->xmppClient()->state() == QXmppClient::DisconnectedState;
+               }, k_waitMs);
     }
     // Whether the message panel put up a text containing part since the
     // spy (on messageShown) began: a later message may have replaced it.
