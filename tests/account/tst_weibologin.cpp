@@ -279,11 +279,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!share->isVisible(), k_waitMs);
         pressItem(QStringLiteral("share"));
         QTRY_VERIFY_WITH_TIMEOUT(window()->shareDialog()->isVisible(), k_waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(name->text(), QStringLiteral("bob"), k_waitMs);
+        // The camera's answer to the reopened page sets the name and the
+        // buttons together; the name alone may be an earlier answer's.
+        QTRY_VERIFY_WITH_TIMEOUT(name->text() == QLatin1String("bob") && start->isEnabled() && !stop->isEnabled(),
+                                 k_waitMs);
         QCOMPARE(cycle->text(), QStringLiteral("2"));
         QCOMPARE(interval->currentText(), QStringLiteral("15"));
-        QVERIFY(start->isEnabled());
-        QVERIFY(!stop->isEnabled());
         window()->shareDialog()->close();
     }
 
