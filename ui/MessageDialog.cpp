@@ -150,6 +150,7 @@ void MessageDialog::present(const QString &title, const QString &text, bool wrap
     }
     if (const QWidget *outer = parentWidget())
         move((outer->width() - k_width) / 2, (outer->height() - h) / 2);
+    emit messageShown(title, text);
 }
 
 void MessageDialog::showMessage(const QString &title, const QString &text, bool wrapAnywhere, bool warning)

@@ -57,6 +57,10 @@ public:
 
 signals:
     void cmd_delivery(const QString &word);
+    // Every message and question as it is put up, before it shows: a later
+    // one replaces it in the same panel, so this is the only account of the
+    // whole sequence (a status line, an accessibility reader, a log).
+    void messageShown(const QString &title, const QString &text);
 
 public slots:
     void send_command();

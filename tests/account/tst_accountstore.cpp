@@ -11,6 +11,10 @@
 
 namespace {
 
+// Waits on the secret store (a D-Bus service): generous, for a loaded
+// machine and the sanitizer build.
+constexpr int k_waitMs = 30000;
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -69,15 +73,19 @@ QString TestAccountStore::passwordOf(accountsCache *store, const QString &name)
 {
     QSignalSpy ready(store, &accountsCache::passwordReady);
     store->requestPassword(name);
-    for (int i = 0; i < 50; ++i) {
-        for (const QList<QVariant> &answer : qAsConst(ready)) {
-            if (answer.at(0).toString() == name)
-                return answer.at(1).toString();
-        }
-        if (!ready.wait(200) && i > 40)
-            break;
-    }
-    return QStringLiteral("<no answer>");
+    QString password = QStringLiteral("<no answer>");
+    QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant> &answer : qAsConst(ready)) {
+                if (answer.at(0).toString() == name) {
+                    password = answer.at(1).toString();
+                    return true;
+                }
+            }
+            return false;
+        },
+        k_waitMs);
+    return password;
 }
 
 void TestAccountStore::init()
@@ -296,7 +304,7 @@ void TestAccountStore::oldScrambledFileMigrated()
     QVERIFY(store->load());
     QCOMPARE(passwordOf(store, QStringLiteral("123456")), QStringLiteral("abc"));
     // Once the secret store has it, the file no longer does.
-    QTRY_VERIFY(!readFile(path()).contains("UFBQ"));
+    QTRY_VERIFY_WITH_TIMEOUT(!readFile(path()).contains("UFBQ"), k_waitMs);
     QVERIFY(readFile(path()).contains("<password/>"));
 
     accountsCache *next = holder();
@@ -343,7 +351,7 @@ void TestAccountStore::secretStoreProbe()
     QSignalSpy unavailable(store->secrets(), &SecretStore::unavailable);
     QSignalSpy probed(store->secrets(), &SecretStore::probed);
     store->secrets()->probe();
-    QVERIFY(probed.wait(5000));
+    QVERIFY(probed.wait(k_waitMs));
     QCOMPARE(probed.at(0).at(0).toBool(), keyring);
     QCOMPARE(store->secrets()->isAvailable(), keyring);
     // The old file's password serves this run either way.

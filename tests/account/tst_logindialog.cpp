@@ -5,7 +5,9 @@
 #include "Main_Window.h"
 #include "MessageDialog.h"
 #include "OxaClient.h"
+#include "SecretStore.h"
 #include "ServiceStack.h"
+#include "accountsCache.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -27,6 +30,9 @@ namespace {
 const QString k_camera = QStringLiteral("123456");
 const QString k_password = QStringLiteral("Secr3t-pw");
 const QString k_connectText = QStringLiteral("Can't connect to server: invalid name or server not reachable.");
+// Waits on the network, the secret store or a process: generous, for a
+// loaded machine and the sanitizer build.
+constexpr int k_waitMs = 30000;
 
 QByteArray readFile(const QString &path)
 {
@@ -60,6 +66,16 @@ struct Viewer
         frame.show();
     }
     bool ready() { return QTest::qWaitForWindowExposed(&frame) && dialog()->isVisible(); }
+    // True once the secret store has answered everything the dialog asked
+    // of it so far (its probe, a remembered password): the store answers in
+    // the order it was asked, so a probe asked now comes back after them.
+    bool storeAnswered()
+    {
+        SecretStore *store = dialog()->store()->secrets();
+        QSignalSpy probed(store, &SecretStore::probed);
+        store->probe();
+        return probed.wait(k_waitMs);
+    }
     void type(const QString &name, const QString &password)
     {
         QLineEdit *fields[] = {this->name(), this->password()};
@@ -147,7 +163,7 @@ void TestLoginDialog::goodLoginIsRememberedAndPrefilled()
         QTest::mouseClick(viewer.save(), Qt::LeftButton, {}, QPoint(5, viewer.save()->height() / 2));
         QVERIFY(viewer.save()->isChecked());
         QTest::mouseClick(viewer.login(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!viewer.dialog()->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer.dialog()->isVisible(), k_waitMs);
         QCOMPARE(viewer.window()->client()->jid(), QStringLiteral("123456@orvane.test"));
         QCOMPARE(viewer.dialog()->server(), QStringLiteral("orvane.test"));
         QCOMPARE(viewer.window()->downloadDir(), QDir::toNativeSeparators(m_data->path() + QStringLiteral("/download/")));
@@ -164,23 +180,23 @@ void TestLoginDialog::goodLoginIsRememberedAndPrefilled()
     Viewer next;
     QVERIFY(next.ready());
     QCOMPARE(next.name()->text(), k_camera);
-    QTRY_COMPARE(next.password()->text(), k_password);
+    QTRY_COMPARE_WITH_TIMEOUT(next.password()->text(), k_password, k_waitMs);
     QVERIFY(next.save()->isChecked());
     QTest::mouseClick(next.login(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!next.dialog()->isVisible(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!next.dialog()->isVisible(), k_waitMs);
 
     // Signed in without "Save Account": the password is forgotten.
     next.window()->on_logout_slot();
-    QTRY_VERIFY(next.dialog() && next.dialog()->isVisible());
-    QTRY_COMPARE(next.password()->text(), k_password);
+    QTRY_VERIFY_WITH_TIMEOUT(next.dialog() && next.dialog()->isVisible(), k_waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(next.password()->text(), k_password, k_waitMs);
     QTest::mouseClick(next.save(), Qt::LeftButton, {}, QPoint(5, next.save()->height() / 2));
     QVERIFY(!next.save()->isChecked());
     QTest::mouseClick(next.login(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!next.dialog()->isVisible(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!next.dialog()->isVisible(), k_waitMs);
     next.window()->on_logout_slot();
-    QTRY_VERIFY(next.dialog() && next.dialog()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(next.dialog() && next.dialog()->isVisible(), k_waitMs);
     QCOMPARE(next.name()->text(), k_camera);
-    QTest::qWait(300);   // a remembered password would have arrived by now
+    QVERIFY(next.storeAnswered());
     QVERIFY(next.password()->text().isEmpty());
     QVERIFY(!next.save()->isChecked());
 }
@@ -193,7 +209,7 @@ void TestLoginDialog::wrongPasswordShownEachTry()
     for (int attempt = 0; attempt < 2; ++attempt) {
         QTest::mouseClick(viewer.login(), Qt::LeftButton);
         QVERIFY(!viewer.login()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(viewer.panel()->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.panel()->isVisible(), k_waitMs);
         QCOMPARE(viewer.message(), QStringLiteral("Invalid username or password."));
         QVERIFY(viewer.login()->isEnabled());
         QVERIFY(viewer.dialog()->isVisible());
@@ -217,7 +233,7 @@ void TestLoginDialog::silentServerTimesOut()
     for (int attempt = 0; attempt < 2; ++attempt) {
         QTest::mouseClick(viewer.login(), Qt::LeftButton);
         QVERIFY(viewer.dialog()->isPending());
-        QTRY_VERIFY_WITH_TIMEOUT(viewer.panel()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.panel()->isVisible(), k_waitMs);
         QCOMPARE(viewer.message(), k_connectText);
         QVERIFY(!viewer.dialog()->isPending());
         QVERIFY(viewer.login()->isEnabled());
@@ -326,7 +342,7 @@ void TestLoginDialog::keysAndForgetPassword()
     QTest::keyClicks(viewer.password(), QStringLiteral("x"));
     QTest::keyClick(viewer.password(), Qt::Key_Return);
     QVERIFY(viewer.dialog()->isPending());
-    QTRY_VERIFY_WITH_TIMEOUT(viewer.panel()->isVisible(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.panel()->isVisible(), k_waitMs);
     QCOMPARE(viewer.message(), QStringLiteral("Invalid username or password."));
 }
 
@@ -338,7 +354,7 @@ void TestLoginDialog::damagedStoreIsTold()
     file.close();
     Viewer viewer;
     QVERIFY(viewer.ready());
-    QTRY_VERIFY(viewer.panel()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.panel()->isVisible(), k_waitMs);
     QVERIFY2(viewer.message().contains(QDir::toNativeSeparators(accountsFile() + QStringLiteral(".bad"))),
              qPrintable(viewer.message()));
     QVERIFY(viewer.name()->text().isEmpty());
@@ -353,11 +369,11 @@ void TestLoginDialog::secretStoreNote()
     QVERIFY(viewer.ready());
     auto *note = viewer.dialog()->findChild<QLabel *>(QStringLiteral("secretNote"));
     if (keyring) {
-        QTest::qWait(300);   // the store's answer to the probe has come by now
+        QVERIFY(viewer.storeAnswered());
         QVERIFY(!note->isVisible());
         QVERIFY(viewer.save()->toolTip().isEmpty());
     } else {
-        QTRY_VERIFY(note->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), k_waitMs);
         QVERIFY(!note->text().isEmpty());
         QCOMPARE(viewer.save()->toolTip(), note->text());
     }

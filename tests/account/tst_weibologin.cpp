@@ -5,6 +5,10 @@
 // simulated camera bound with its password, its live view; the camera's
 // share started and stopped; and after a restart the remembered account
 // signs in again without the web page. Runs in a private secret store.
+//
+// One stack for the program; every function signs up a microblog account
+// and binds a camera of its own, in a data folder of its own, so that none
+// depends on what another left behind.
 #include "BackgroundFrame.h"
 #include "CamSimProcess.h"
 #include "LoginDialog.h"
@@ -38,7 +42,6 @@
 
 namespace {
 
-const QString k_camera = QStringLiteral("300501");
 const QString k_cameraPassword = QStringLiteral("cam-pass-5");
 constexpr int k_waitMs = 30000;
 
@@ -50,10 +53,12 @@ class TestWeiboLogin : public QObject
 
 private:
     ServiceStack m_stack{ServiceStack::withService()};
-    CamSimProcess m_cam;
-    QTemporaryDir m_data;
+    std::unique_ptr<CamSimProcess> m_cam;
+    std::unique_ptr<QTemporaryDir> m_data;
     std::unique_ptr<BackgroundFrame> m_frame;
     quint16 m_streamPort = 0;
+    QString m_camera;   // this function's camera account
+    int m_cameras = 0;
 
     Main_Window *window() const { return m_frame->mainWindow(); }
     LoginDialog *loginDialog() const { return window()->loginDialog(); }
@@ -88,21 +93,27 @@ private:
     {
         QTRY_COMPARE_WITH_TIMEOUT(page->url().path(), QStringLiteral("/oauth2/authorize"), k_waitMs);
         // The form exists once the page has loaded; submitting before that
-        // does nothing, so the script is repeated until the page moves on.
+        // does nothing, so the script is repeated until the grant comes. The
+        // page marks its one submission: the grant's redirect is caught and
+        // the form stays, and a slow answer must not bring a second sign-in.
         QSignalSpy granted(page, &WeiboWebPage::granted);
-        const QString script = ServiceStack::fakeWeiboSignInScript(user, QStringLiteral("secret"));
+        const QString script =
+            QStringLiteral("if (!window.orvaneSubmitted) { window.orvaneSubmitted = !!document.getElementById('submit'); %1 }")
+                .arg(ServiceStack::fakeWeiboSignInScript(user, QStringLiteral("secret")));
+        // The pause between tries is only a pace; the wait is k_waitMs.
         QVERIFY(QTest::qWaitFor(
             [&] {
                 page->runJavaScript(script);
-                return QTest::qWaitFor([&] { return granted.count() > 0; }, 1000);
+                return QTest::qWaitFor([&] { return granted.count() > 0; }, 500);
             },
             k_waitMs));
+        QCOMPARE(granted.count(), 1);
     }
 
     QVector<QJsonObject> commands(const QString &action) const
     {
         QVector<QJsonObject> out;
-        for (const QJsonObject &c : m_cam.commands())
+        for (const QJsonObject &c : m_cam->commands())
             if (c.value(QStringLiteral("action")).toString() == action)
                 out << c;
         return out;
@@ -130,40 +141,24 @@ private:
     QString lastCommands() const
     {
         QStringList lines;
-        for (const QJsonObject &c : m_cam.commands())
+        for (const QJsonObject &c : m_cam->commands())
             lines << QString::fromUtf8(QJsonDocument(c).toJson(QJsonDocument::Compact));
         return lines.mid(std::max(0, int(lines.size()) - 5)).join(QLatin1Char('\n'));
     }
 
     QJsonObject cameraWeibo() const
     {
-        QFile f(m_cam.statePath());
+        QFile f(m_cam->statePath());
         if (!f.open(QIODevice::ReadOnly))
             return {};
         return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("weibo")).toObject();
     }
 
-private slots:
-    void initTestCase()
-    {
-        qputenv("ORVANE_DATA_DIR", m_data.path().toUtf8());
-        QString error;
-        m_streamPort = prepareViewerTest(m_stack, &error);
-        QVERIFY2(m_streamPort > 0, qPrintable(error));
-        QVERIFY(m_stack.addUser(k_camera, k_cameraPassword));
-        // A new owner may subscribe while the camera pairs.
-        QVERIFY(m_cam.start(m_stack, k_camera, k_cameraPassword,
-                            {QStringLiteral("--pairing-window"), QStringLiteral("600")}));
-        QVERIFY(m_cam.waitOnline());
-    }
-
-    void cleanupTestCase()
-    {
-        m_frame.reset();
-        m_cam.stop();
-    }
-
-    void newAccountBindsTheCameraAndViewsIt()
+    // Signs up as a person does with the microblog account `weiboUser`:
+    // "Login with microblog account", the fake Weibo's page, the service
+    // account registered and signed in, then this function's camera bound
+    // with its password, through to its live view.
+    void signUpAndBind(const QString &weiboUser)
     {
         openWindow();
         LoginDialog *login = loginDialog();
@@ -173,16 +168,18 @@ private slots:
         auto *pages = child<QStackedWidget>(login, "stackedWidget");
         QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("page_2"));
         QTRY_VERIFY_WITH_TIMEOUT(login->webPage(), k_waitMs);
-        signInAtWeibo(login->webPage(), QStringLiteral("bob"));
+        signInAtWeibo(login->webPage(), weiboUser);
+        if (QTest::currentTestFailed())
+            return;
 
         // Registered with the account tool, then signed in.
         QTRY_VERIFY_WITH_TIMEOUT(!login->isVisible(), k_waitMs);
         QVERIFY(window()->isWeiboLogin());
         const QString uid = login->weiboUid();
         QVERIFY2(uid.startsWith(QLatin1String("sina_")), qPrintable(uid));
-        QVERIFY2(m_stack.serviceOutput().contains(QStringLiteral("uid=%1").arg(uid.mid(5))),
+        QVERIFY2(m_stack.serviceOutput().contains(QStringLiteral("user=%1 uid=%2\n").arg(weiboUser, uid.mid(5))),
                  qPrintable(m_stack.serviceOutput()));
-        QCOMPARE(login->weiboName(), QStringLiteral("bob"));
+        QCOMPARE(login->weiboName(), weiboUser);
         // The service account's password is random, never the uid's.
         QVERIFY(!window()->client()->password().contains(uid.mid(5)));
         QCOMPARE(window()->client()->password().size(), 32);
@@ -193,24 +190,56 @@ private slots:
         auto *account = child<QLineEdit>(bind, "account_lineEdit");
         auto *password = child<QLineEdit>(bind, "password_lineEdit");
         auto *ok = child<QPushButton>(bind, "okButton");
-        QTest::keyClicks(account, k_camera);
+        QTest::keyClicks(account, m_camera);
         QTest::keyClick(account, Qt::Key_Tab);
         QTest::keyClicks(password, k_cameraPassword);
-        QTRY_VERIFY(ok->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(ok->isEnabled(), k_waitMs);
         QTest::mouseClick(ok, Qt::LeftButton);
 
         // Bound: the camera's presence starts the live view.
         QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
         QVERIFY(!window()->bindDialog());
-        QCOMPARE(login->weiboBoundJid(), k_camera + QLatin1Char('@') + m_stack.domain());
+        QCOMPARE(login->weiboBoundJid(), m_camera + QLatin1Char('@') + m_stack.domain());
     }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        m_streamPort = prepareViewerTest(m_stack, &error);
+        QVERIFY2(m_streamPort > 0, qPrintable(error));
+    }
+
+    void init()
+    {
+        m_data = std::make_unique<QTemporaryDir>();
+        qputenv("ORVANE_DATA_DIR", m_data->path().toUtf8());
+        m_camera = QString::number(300500 + ++m_cameras);
+        QVERIFY(m_stack.addUser(m_camera, k_cameraPassword));
+        // A new owner may subscribe while the camera pairs.
+        m_cam = std::make_unique<CamSimProcess>();
+        QVERIFY(m_cam->start(m_stack, m_camera, k_cameraPassword,
+                             {QStringLiteral("--pairing-window"), QStringLiteral("600")}));
+        QVERIFY(m_cam->waitOnline(k_waitMs));
+    }
+
+    void cleanup()
+    {
+        m_frame.reset();
+        m_cam.reset();
+        m_data.reset();
+    }
+
+    void newAccountBindsTheCameraAndViewsIt() { signUpAndBind(QStringLiteral("bob")); }
 
     void cameraSharesAndReadsItBack()
     {
-        QVERIFY(window() && window()->cameraOnline());
+        signUpAndBind(QStringLiteral("carol"));
+        if (QTest::currentTestFailed())
+            return;
         pressItem(QStringLiteral("share"));
-        QTRY_VERIFY(window()->shareDialog() && window()->shareDialog()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window()->shareDialog() && window()->shareDialog()->isVisible(), k_waitMs);
         SINADialog *share = window()->shareDialog();
         // The camera holds no token yet: "Change Account" signs in at Weibo.
         QTRY_VERIFY2_WITH_TIMEOUT(!commands(QStringLiteral("status_weibo")).isEmpty(), qPrintable(lastCommands()),
@@ -232,7 +261,7 @@ private slots:
         QTest::keyClicks(cycle, QStringLiteral("2"));
         text->clear();
         QTest::keyClicks(text, QStringLiteral("Hello \"home\""));
-        QTRY_VERIFY(start->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), k_waitMs);
         QTest::mouseClick(start, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(cameraWeibo().value(QStringLiteral("enable")).toString(), QStringLiteral("1"),
                                   k_waitMs);
@@ -240,26 +269,30 @@ private slots:
         QCOMPARE(weibo.value(QStringLiteral("interval")).toString(), QStringLiteral("900"));
         QCOMPARE(weibo.value(QStringLiteral("cycle")).toString(), QStringLiteral("7200"));
         QCOMPARE(weibo.value(QStringLiteral("name")).toString(), QStringLiteral("bob"));
-        QTRY_VERIFY(stop->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(stop->isEnabled(), k_waitMs);
         QTest::mouseClick(stop, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(cameraWeibo().value(QStringLiteral("enable")).toString(), QStringLiteral("0"),
                                   k_waitMs);
 
         // Reopened, the page shows what the camera keeps.
         share->close();
-        QTRY_VERIFY(!share->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!share->isVisible(), k_waitMs);
         pressItem(QStringLiteral("share"));
-        QTRY_VERIFY(window()->shareDialog()->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(name->text(), QStringLiteral("bob"), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->shareDialog()->isVisible(), k_waitMs);
+        // The camera's answer to the reopened page sets the name and the
+        // buttons together; the name alone may be an earlier answer's.
+        QTRY_VERIFY_WITH_TIMEOUT(name->text() == QLatin1String("bob") && start->isEnabled() && !stop->isEnabled(),
+                                 k_waitMs);
         QCOMPARE(cycle->text(), QStringLiteral("2"));
         QCOMPARE(interval->currentText(), QStringLiteral("15"));
-        QVERIFY(start->isEnabled());
-        QVERIFY(!stop->isEnabled());
         window()->shareDialog()->close();
     }
 
     void restartOffersTheRememberedAccount()
     {
+        signUpAndBind(QStringLiteral("dave"));
+        if (QTest::currentTestFailed())
+            return;
         const QString uid = loginDialog()->weiboUid();
         m_frame.reset();
         openWindow();
@@ -269,10 +302,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pages->currentWidget()->objectName(), QStringLiteral("page_1"), k_waitMs);
         auto *list = child<QListWidget>(login, "listWidget");
         QCOMPARE(list->count(), 1);
-        QListWidgetItem *bob = list->item(0);
-        QCOMPARE(bob->text(), QStringLiteral("bob"));
+        QListWidgetItem *remembered = list->item(0);
+        QCOMPARE(remembered->text(), QStringLiteral("dave"));
         const QString before = m_stack.serviceOutput();
-        doubleClick(list, bob);
+        doubleClick(list, remembered);
 
         QTRY_VERIFY2_WITH_TIMEOUT(!login->isVisible(),
                                   qPrintable(panelText() + QLatin1Char(' ') + pages->currentWidget()->objectName()
@@ -292,6 +325,9 @@ private slots:
 
     void refusedPasswordAsksBeforeRegisteringAgain()
     {
+        signUpAndBind(QStringLiteral("erin"));
+        if (QTest::currentTestFailed())
+            return;
         // The service account's password changed behind the viewer's back.
         const QString uid = loginDialog()->weiboUid();
         QVERIFY(m_stack.addUser(uid, QStringLiteral("changed-elsewhere")));
@@ -305,7 +341,7 @@ private slots:
         // Asked, not registered silently.
         MessageDialog *panel = window()->messageDialog();
         auto *text = child<QTextBrowser>(panel, "textBrowser");
-        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible() && text->toPlainText().contains(QLatin1String("bob")),
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible() && text->toPlainText().contains(QLatin1String("erin")),
                                  k_waitMs);
         QVERIFY2(text->toPlainText().contains(QLatin1String("Register the account again")),
                  qPrintable(text->toPlainText()));

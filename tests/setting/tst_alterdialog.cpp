@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int k_waitMs = 15000;
+constexpr int k_waitMs = 30000;
 const QString k_password = QStringLiteral("cam-pass-1");
 
 QByteArray record(const QByteArray &text, bool terminate = true)
@@ -86,7 +86,7 @@ private:
         if (!m_stack.addUser(user, k_password))
             return {};
         m_cam = std::make_unique<CamSimProcess>();
-        if (!m_cam->start(m_stack, user, k_password) || !m_cam->waitOnline())
+        if (!m_cam->start(m_stack, user, k_password) || !m_cam->waitOnline(k_waitMs))
             return {};
         return user;
     }
@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(d->images().at(0).size(), QSize(640, 360));
         QVERIFY(list(d)->item(0)->font().weight() == QFont::Normal);
         // Every reply is gone once handled.
-        QTRY_VERIFY(d->findChildren<QNetworkReply *>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(d->findChildren<QNetworkReply *>().isEmpty(), k_waitMs);
 
         // Previous from the first picture wraps to the last, and next back.
         press(d, 0);
@@ -348,7 +348,7 @@ private slots:
         serveLog(id, logOf({record(entry)}));
         AlterDialog *d = open(id);
         QTRY_COMPARE_WITH_TIMEOUT(list(d)->count(), 1, k_waitMs);
-        QTRY_VERIFY(d->findChildren<QNetworkReply *>().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(d->findChildren<QNetworkReply *>().isEmpty(), k_waitMs);
         openEntry(d, 0);
         QVERIFY(!d->imageMode());
         QVERIFY(d->currentAlarm().isEmpty());

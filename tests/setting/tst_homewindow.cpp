@@ -48,7 +48,7 @@
 namespace {
 
 const QString k_password = QStringLiteral("cam-pass-1");
-constexpr int k_waitMs = 15000;
+constexpr int k_waitMs = 30000;
 const QString k_notifications = QStringLiteral("org.freedesktop.Notifications");
 
 } // namespace
@@ -75,9 +75,11 @@ private:
             + QStringLiteral("/alarm.log");
     }
 
-    // The notification daemon of dbusmock, logging every call.
+    // The notification daemon of dbusmock, logging every call; stopped by
+    // cleanup() so that the functions after see none.
     bool startNotificationService()
     {
+        QFile::remove(mockLog());
         // dbusmock is Debian's package of the system's Python.
         m_mock.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
@@ -85,6 +87,16 @@ private:
         return m_mock.waitForStarted(5000) && QTest::qWaitFor([] {
                    return QDBusConnection::sessionBus().interface()->isServiceRegistered(k_notifications).value();
                }, k_waitMs);
+    }
+    bool stopNotificationService()
+    {
+        if (m_mock.state() != QProcess::NotRunning) {
+            m_mock.terminate();
+            m_mock.waitForFinished(k_waitMs);
+        }
+        return QTest::qWaitFor([] {
+            return !QDBusConnection::sessionBus().interface()->isServiceRegistered(k_notifications).value();
+        }, k_waitMs);
     }
     QStringList notifyCalls() const
     {
@@ -118,7 +130,7 @@ private:
             QFile f(m_cam->statePath());
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(state).toJson()) > 0);
         }
-        QVERIFY(m_cam->start(m_stack, m_user, k_password) && m_cam->waitOnline());
+        QVERIFY(m_cam->start(m_stack, m_user, k_password) && m_cam->waitOnline(k_waitMs));
         QVERIFY(signInThroughDialog(window()->loginDialog(), m_user, k_password, k_waitMs));
         QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
     }
@@ -175,6 +187,14 @@ private:
     {
         return window()->messageDialog()->findChild<QTextBrowser *>()->toPlainText();
     }
+    // The texts the message panel put up, in order, from a spy on messageShown.
+    static QStringList shownTexts(const QSignalSpy &shown)
+    {
+        QStringList texts;
+        for (const QList<QVariant> &message : shown)
+            texts << message.at(1).toString();
+        return texts;
+    }
     void click(QWidget *parent, const char *name)
     {
         auto *button = parent->findChild<QAbstractButton *>(QLatin1String(name));
@@ -186,7 +206,7 @@ private:
     {
         QPointer<AlterDialog> record = window()->alarmRecord();
         QTest::mouseClick(record->findChild<QPushButton *>(QStringLiteral("Back")), Qt::LeftButton);
-        QTRY_VERIFY(!record);
+        QTRY_VERIFY_WITH_TIMEOUT(!record, k_waitMs);
     }
 
 private slots:
@@ -216,14 +236,7 @@ private slots:
         m_cam.reset();
         m_data.reset();
         QDir::setCurrent(QStringLiteral(ORVANE_BIN_DIR));
-    }
-
-    void cleanupTestCase()
-    {
-        if (m_mock.state() != QProcess::NotRunning) {
-            m_mock.terminate();
-            m_mock.waitForFinished(5000);
-        }
+        QVERIFY(stopNotificationService());
     }
 
     // Without a notification service the alarm still blinks the home item,
@@ -233,11 +246,21 @@ private slots:
         QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(k_notifications).value());
         signIn();
         QVERIFY(!window()->naviBar()->alarmPending());
+        // The window makes its notifier on the first alarm, and the notifier
+        // answers later: it is watched from the moment it exists, right
+        // after the window took the alarm.
+        QTRY_VERIFY_WITH_TIMEOUT(window()->sensorDialog(), k_waitMs);
+        std::unique_ptr<QSignalSpy> handled;
+        QObject watching;
+        connect(window()->sensorDialog(), &SensorDialog::alarm_happend, &watching, [&] {
+            if (!handled)
+                handled = std::make_unique<QSignalSpy>(window()->alarmNotifier(), &AlarmNotifier::notified);
+        });
         QVERIFY(alarm(1));
         QTRY_VERIFY_WITH_TIMEOUT(window()->naviBar()->alarmPending(), k_waitMs);
-        QSignalSpy handled(window()->alarmNotifier(), &AlarmNotifier::notified);
-        QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 1, k_waitMs);
-        QCOMPARE(handled.at(0).at(0).toUInt(), 0u);
+        QVERIFY(handled);
+        QTRY_COMPARE_WITH_TIMEOUT(handled->count(), 1, k_waitMs);
+        QCOMPARE(handled->at(0).at(0).toUInt(), 0u);
         window()->on_item_clicked(QStringLiteral("chome::left"));
         QVERIFY(!window()->naviBar()->alarmPending());
     }
@@ -264,7 +287,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, k_waitMs);
         const uint id = notified.at(0).at(0).toUInt();
         QVERIFY(id > 0);
-        QTRY_COMPARE(notifyCalls().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(notifyCalls().size(), 2, k_waitMs);
         const QString call = notifyCalls().at(1);
         QVERIFY2(call.contains(QStringLiteral("[\"default\", \"Alarm Record\"]")), qPrintable(call));
         QVERIFY2(call.contains(QStringLiteral("Alarm from camera %1").arg(m_user)), qPrintable(call));
@@ -349,7 +372,7 @@ private slots:
         SensorDialog *view = window()->sensorDialog();
         QVERIFY(view && view->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(view->status(QStringLiteral("Light2")), QStringLiteral("on"), k_waitMs);
-        QTRY_COMPARE(view->currentScene(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(view->currentScene(), 1, k_waitMs);
 
         // Security sensors with their state's icon; values; switches present only.
         auto *door = view->findChild<QToolButton *>(QStringLiteral("SensorD1"));
@@ -389,22 +412,32 @@ private slots:
         view->on_zwave_response(view->cameraJid(), QStringLiteral("device"), QStringLiteral("nocolon"));
         QVERIFY(!switchItem(view, QStringLiteral("Light7")));
 
-        // Adding Light3: the instruction, "in process", "succeeded", the list again.
+        // Adding Light3: the instruction, "in process", "succeeded", the list
+        // again. Each message replaces the one before in the panel, however
+        // fast the camera answers: the texts are recorded as they are put up
+        // and compared whole once the new device is listed, which comes last.
+        const QString inProcess = QStringLiteral("Light3 sensor device in process.");
+        const QString succeeded = QStringLiteral("Light3 sensor device succeeded.");
         click(view, "addButton");
         QWidget *add = view->findChild<QWidget *>(QStringLiteral("SensorAdd"));
         QVERIFY(add && add->isVisible());
+        QSignalSpy shown(window()->messageDialog(), &MessageDialog::messageShown);
         click(add, "button_Light3");
-        QVERIFY(messageText().startsWith(QStringLiteral("Please press \"add/delete button\" of the sensor you want to add")));
-        QTRY_COMPARE_WITH_TIMEOUT(messageText(), QStringLiteral("Light3 sensor device in process."), k_waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(messageText(), QStringLiteral("Light3 sensor device succeeded."), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(switchItem(view, QStringLiteral("Light3")), k_waitMs);
+        QCOMPARE(shownTexts(shown),
+                 (QStringList{QStringLiteral("Please press \"add/delete button\" of the sensor you want to add three times."),
+                              inProcess, succeeded}));
+        QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Add Sensor"));
+        QCOMPARE(shown.at(2).at(0).toString(), QStringLiteral("Light3 Sensor"));
         QCOMPARE(zwaveCommands().count(QStringLiteral("get_all_devices")), devicesAsked + 1);
         QVERIFY(zwaveCommands().contains(QStringLiteral("add_device Light3")));
-        // Adding it again: the camera says so.
+        // Deleting it: the same course, and the switch is gone.
+        shown.clear();
         click(add, "button_Light3");   // now "Delete"
-        QTRY_COMPARE_WITH_TIMEOUT(messageText(), QStringLiteral("Light3 sensor device in process."), k_waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(messageText(), QStringLiteral("Light3 sensor device succeeded."), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!switchItem(view, QStringLiteral("Light3")), k_waitMs);
+        QCOMPARE(shownTexts(shown),
+                 (QStringList{QStringLiteral("Please press \"add/delete button\" of the sensor you want to delete three times."),
+                              inProcess, succeeded}));
         QVERIFY(zwaveCommands().contains(QStringLiteral("del_device Light3")));
     }
 

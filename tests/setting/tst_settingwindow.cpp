@@ -44,10 +44,14 @@
 
 #include <memory>
 
+#include <QXmppClient.h>
+
 namespace {
 
 const QString k_password = QStringLiteral("cam-pass-1");
-constexpr int k_waitMs = 15000;
+// Waits on the network or the simulator: generous, for a loaded machine
+// and the sanitizer build.
+constexpr int k_waitMs = 30000;
 
 } // namespace
 
@@ -99,7 +103,7 @@ private:
                 return false;
         }
         return m_cam->start(m_stack, m_user, password, {QStringLiteral("--reboot-ms"), QStringLiteral("500")})
-            && m_cam->waitOnline();
+            && m_cam->waitOnline(k_waitMs);
     }
 
     // Types a name and password into the login dialog and presses Login;
@@ -107,6 +111,42 @@ private:
     bool signIn(const QString &password, int waitMs = k_waitMs, bool save = false)
     {
         return signInThroughDialog(window()->loginDialog(), m_user, password, waitMs, save ? 1 : 0);
+    }
+
+    // A password the server refuses: true when the login dialog said so and
+    // stayed. The refusal is awaited as it is put up, not as a time without
+    // a sign-in.
+    bool signInRefused(const QString &password)
+    {
+        LoginDialog *dialog = window()->loginDialog();
+        if (!QTest::qWaitFor([dialog] { return dialog->isVisible(); }, k_waitMs))
+            return false;
+        QSignalSpy shown(panel(), &MessageDialog::messageShown);
+        auto *account = child<QLineEdit>(dialog, "account_lineEdit");
+        auto *passwordEdit = child<QLineEdit>(dialog, "password_lineEdit");
+        account->clear();
+        passwordEdit->clear();
+        QTest::keyClicks(account, m_user);
+        QTest::keyClicks(passwordEdit, password);
+        auto *login = child(dialog, "loginButton");
+        if (!QTest::qWaitFor([login] { return login->isEnabled(); }, k_waitMs))
+            return false;
+        QTest::mouseClick(login, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return wasShown(shown, QStringLiteral("Invalid username or password.")); }, k_waitMs))
+            return false;
+        QTest::mouseClick(child(panel(), "okButton"), Qt::LeftButton);
+        // The refused connection closes after the refusal is shown; a new
+        // sign-in is for a closed one.
+        return dialog->isVisible() && QTest::qWaitFor([this] {
+                   return client()->xmppClient()->state() == QXmppClient::DisconnectedState;
+               }, k_waitMs);
+    }
+    // Whether the message panel put up a text containing part since the
+    // spy (on messageShown) began: a later message may have replaced it.
+    static bool wasShown(const QSignalSpy &shown, const QString &part)
+    {
+        return std::any_of(shown.cbegin(), shown.cend(),
+                           [&](const QList<QVariant> &message) { return message.at(1).toString().contains(part); });
     }
 
     // What the account store remembers as the password of the account.
@@ -306,11 +346,14 @@ private slots:
         click(settings, "systemtools");
         click(settings->sysToolsPage(), "rebootcamera");
         QVERIFY(!settings->sysToolsPage()->isVisible());
+        // The note that the camera restarts may give way to whatever the
+        // camera's return brings: it is recorded as it is put up.
+        QSignalSpy shown(panel(), &MessageDialog::messageShown);
         answer(QStringLiteral("reboot the remote camera"));
-        QTRY_VERIFY_WITH_TIMEOUT(panel()->isVisible() && panelText().contains(QLatin1String("restarting")), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(wasShown(shown, QStringLiteral("restarting")), k_waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(actions().count(QStringLiteral("device_reboot")), 1, k_waitMs);
         // Offline, then signed in again.
-        QVERIFY(m_cam->waitOnline());
+        QVERIFY(m_cam->waitOnline(k_waitMs));
         QTRY_VERIFY_WITH_TIMEOUT(m_cam->output().contains(QLatin1String("offline")), k_waitMs);
     }
 
@@ -327,7 +370,7 @@ private slots:
         answer(QStringLiteral("Current Version:1.2.0\nAvailable Version:1.3.0"));
         QTRY_COMPARE_WITH_TIMEOUT(camState("identity").value(QStringLiteral("fw_version")).toString(),
                                   QStringLiteral("1.3.0"), k_waitMs);
-        QVERIFY(m_cam->waitOnline());
+        QVERIFY(m_cam->waitOnline(k_waitMs));
         QTRY_VERIFY_WITH_TIMEOUT(m_cam->output().contains(QLatin1String("offline")), k_waitMs);
     }
 
@@ -446,17 +489,21 @@ private slots:
 
     void cardErrorAsksToFormatOnce()
     {
+        // The main window asks once, when the camera's status tells of the
+        // card; whenever that comes, it is recorded, and left unanswered.
+        QSignalSpy shown(panel(), &MessageDialog::messageShown);
         SettingDialog *settings = openSettings({{"status", QJsonObject{{"sd_state", 2}}}});
         QVERIFY(settings);
-        // The main window asked once after sign-in; leave it unanswered.
-        if (panel()->isVisible())
-            QTest::mouseClick(child(panel(), "cancelButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(wasShown(shown, QStringLiteral("format storage device")), k_waitMs);
+        QTest::mouseClick(child(panel(), "cancelButton"), Qt::LeftButton);
+        QVERIFY(!panel()->isVisible());
         click(settings, "recording_setting");
         QVERIFY(!panel()->isVisible());
+        shown.clear();
         answer(QStringLiteral("format storage device"));
-        QTRY_VERIFY_WITH_TIMEOUT(panel()->isVisible() && panelText().contains(QLatin1String("restarting")), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(wasShown(shown, QStringLiteral("restarting")), k_waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(actions().count(QStringLiteral("sd_format")), 1, k_waitMs);
-        QVERIFY2(m_cam->waitOnline(), qPrintable(m_cam->output()));
+        QVERIFY2(m_cam->waitOnline(k_waitMs), qPrintable(m_cam->output()));
         QCOMPARE(actions().count(QStringLiteral("sd_format")), 1);
         QTRY_COMPARE_WITH_TIMEOUT(camStatus("sd_state"), 0, k_waitMs);
     }
@@ -555,7 +602,7 @@ private slots:
         QVERIFY(m_stack.addUser(m_user, QStringLiteral("OldPass1")));
         m_cam = std::make_unique<CamSimProcess>();
         QVERIFY(m_cam->start(m_stack, m_user, QStringLiteral("OldPass1")));
-        QVERIFY(m_cam->waitOnline());
+        QVERIFY(m_cam->waitOnline(k_waitMs));
         QVERIFY(signIn(QStringLiteral("OldPass1"), k_waitMs, saved));
         QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
         SettingDialog *settings = pressSetting();
@@ -572,7 +619,7 @@ private slots:
         // Remembered only where the old one was.
         QCOMPARE(storedPassword(), saved ? QStringLiteral("NewPass2") : QString());
         prepare();
-        QVERIFY(!signIn(QStringLiteral("OldPass1"), 5000));
+        QVERIFY(signInRefused(QStringLiteral("OldPass1")));
         QVERIFY(signIn(QStringLiteral("NewPass2")));
     }
 
@@ -630,10 +677,10 @@ private slots:
         QVERIFY(signIn(factory));
         QTRY_VERIFY_WITH_TIMEOUT(window()->settingDialog() && window()->settingDialog()->isVisible(), k_waitMs);
         SettingDialog *settings = window()->settingDialog();
-        QTRY_VERIFY(settings->accountPage()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(settings->accountPage()->isVisible(), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(actions().contains(QStringLiteral("stream_start")), k_waitMs);
         click(settings, "pushButton_ok");
-        QTRY_VERIFY(!settings->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isVisible(), k_waitMs);
         QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));
         QVERIFY(window()->loginDialog()->isHidden());
     }

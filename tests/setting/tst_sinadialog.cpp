@@ -18,7 +18,6 @@
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QRegularExpression>
-#include <QTextBrowser>
 #include <QTranslator>
 #include <QtTest>
 
@@ -41,7 +40,9 @@ void typeText(QWidget *widget, const QString &text)
 
 const QString k_camUser = QStringLiteral("314159");
 const QString k_camPassword = QStringLiteral("cam-pass-1");
-constexpr int k_waitMs = 15000;
+// Waits on the network, the web engine or a process: generous, for a loaded
+// machine and the sanitizer build.
+constexpr int k_waitMs = 30000;
 constexpr qint64 k_now = 1800000000;
 
 } // namespace
@@ -97,7 +98,7 @@ void TestSinaDialog::initTestCase()
     m_camJid = k_camUser + QLatin1Char('@') + m_stack.domain();
     m_cam = std::make_unique<CamSimProcess>();
     QVERIFY(m_cam->start(m_stack, k_camUser, k_camPassword));
-    QVERIFY2(m_cam->waitOnline(), qPrintable(m_cam->output()));
+    QVERIFY2(m_cam->waitOnline(k_waitMs), qPrintable(m_cam->output()));
 }
 
 void TestSinaDialog::init()
@@ -149,7 +150,7 @@ void TestSinaDialog::shareAfterSignIn()
     QCOMPARE(web->objectName(), QStringLiteral("webView"));
     QSignalSpy loaded(web, &WeiboWebPage::loadFinished);
     QSignalSpy granted(web, &WeiboWebPage::granted);
-    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, k_waitMs);
     QVERIFY(loaded.first().first().toBool());
     web->runJavaScript(ServiceStack::fakeWeiboSignInScript(QStringLiteral("bob"), QStringLiteral("pw")));
     QTRY_COMPARE_WITH_TIMEOUT(granted.count(), 1, k_waitMs);
@@ -333,12 +334,12 @@ void TestSinaDialog::bindChecksTheCamera()
     QVERIFY(ok->isEnabled());
 
     // A wrong password: the account tool refuses, the dialog says so.
+    QSignalSpy shown(m_msgDlg, &MessageDialog::messageShown);
     QTest::mouseClick(ok, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, k_waitMs);
-    QTRY_VERIFY(m_msgDlg->isVisible());
-    QVERIFY(m_msgDlg->findChild<QTextBrowser *>(QStringLiteral("textBrowser"))
-                ->toPlainText()
-                .contains(QLatin1String("has been bound to this account")));
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, k_waitMs);
+    QVERIFY2(shown.first().at(1).toString().contains(QLatin1String("has been bound to this account")),
+             qPrintable(shown.first().at(1).toString()));
     QVERIFY(m_dialog->isVisible());
     QCOMPARE(done.count(), 0);
 
@@ -361,11 +362,11 @@ void TestSinaDialog::textsInChinese()
     m_dialog->setup(m_camJid, QString(), QString(), 1);
     cameraSays(QString::number(k_now + 7200));
     QCoreApplication::installTranslator(&zh);
-    QTRY_COMPARE(child<QPushButton>("taken_btn")->text(), QStringLiteral("开始分享"));
+    QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>("taken_btn")->text(), QStringLiteral("开始分享"), k_waitMs);
     QCOMPARE(child<QPushButton>("name_btn")->text(), QStringLiteral("更换账号"));
     QCOMPARE(child<QLabel>("label_attention")->text(), QStringLiteral("注意：微博授权将在2小时后过期，请在此之前重新授权。"));
     QCoreApplication::removeTranslator(&zh);
-    QTRY_COMPARE(child<QPushButton>("taken_btn")->text(), QStringLiteral("Start Share"));
+    QTRY_COMPARE_WITH_TIMEOUT(child<QPushButton>("taken_btn")->text(), QStringLiteral("Start Share"), k_waitMs);
 }
 
 int main(int argc, char *argv[])

@@ -20,19 +20,33 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTextBrowser>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
 
 namespace {
 
-// An HTTPS server with the stack's certificate that sends version.txt
-// whole but every other file cut short of its announced length.
-class TruncatingServer : public QTcpServer
+// Waits on the network or a process: generous, for a loaded machine and the
+// sanitizer build.
+constexpr int k_waitMs = 30000;
+
+// An HTTPS server with the stack's certificate that sends only the first
+// half of some files, announcing their whole length, and the others whole.
+// Cut short: every file but version.txt, and the connection closed (a
+// download that ends early). Held: the one file named, and the connection
+// held open until the server goes away (a download in progress for as long
+// as the test needs, however fast the machine).
+class HalfFileServer : public QTcpServer
 {
 public:
-    TruncatingServer(const QString &stackDir, const QString &files) : m_stackDir(stackDir), m_files(files) {}
+    // Cuts every file but version.txt short.
+    HalfFileServer(const QString &stackDir, const QString &files) : m_stackDir(stackDir), m_files(files) {}
+    // Holds back the second half of `held` (a file name).
+    HalfFileServer(const QString &stackDir, const QString &files, const QString &held)
+        : m_stackDir(stackDir), m_files(files), m_held(held.toUtf8())
+    {
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -53,11 +67,27 @@ protected:
             file.open(QIODevice::ReadOnly);
             QByteArray body = file.readAll();
             const qint64 announced = body.size();
-            if (!path.endsWith("version.txt"))
+            const bool hold = !m_held.isEmpty() && path.endsWith('/' + m_held);
+            if (hold || (m_held.isEmpty() && !path.endsWith("version.txt")))
                 body.chop(body.size() / 2);
             socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(announced)
-                          + "\r\nConnection: close\r\n\r\n" + body);
-            socket->disconnectFromHost();
+                          + "\r\nConnection: close\r\n\r\n" + (hold ? QByteArray() : body));
+            if (!hold) {
+                socket->disconnectFromHost();
+                return;
+            }
+            // The client reports progress at most every 100 ms of the
+            // transfer, so the half goes out in pieces over a few seconds,
+            // and then nothing more.
+            auto *pace = new QTimer(socket);
+            connect(pace, &QTimer::timeout, socket, [socket, pace, body, sent = 0]() mutable {
+                const int piece = std::max(1, int(body.size()) / 20);
+                socket->write(body.mid(sent, piece));
+                sent += piece;
+                if (sent >= body.size())
+                    pace->stop();
+            });
+            pace->start(100);
         });
         socket->startServerEncryption();
     }
@@ -65,6 +95,7 @@ protected:
 private:
     QString m_stackDir;
     QString m_files;
+    QByteArray m_held;
 };
 
 // The main window's part: a window holding the message panel and the
@@ -74,7 +105,6 @@ struct Viewer
     Viewer()
     {
         window.resize(800, 600);
-        msg = new MessageDialog(&window);
         msg->hide();
         dlg = new TolvexDownloadDialog(&window);
         dlg->setMessageDialog(msg);
@@ -90,20 +120,32 @@ struct Viewer
             found = msg->findChild<T *>(QLatin1String(name));
         return found;
     }
-    QString message() const { return child<QTextBrowser>("textBrowser")->toPlainText(); }
+    // The texts the panel put up since the last call, in order: each
+    // replaces the one before, so they are recorded as they come.
+    QStringList takeShown()
+    {
+        QStringList texts;
+        for (const QList<QVariant> &message : shown)
+            texts << message.at(1).toString();
+        shown.clear();
+        return texts;
+    }
+    // Waits until the panel has put up a message since the last takeShown().
+    bool told() { return QTest::qWaitFor([this] { return !shown.isEmpty(); }, k_waitMs); }
     bool prompting() const { return dlg->isVisible() && child<QPushButton>("btn_upgrade")->isVisible(); }
     // Asks the service and waits for the prompt.
     bool offered()
     {
         dlg->checkForUpdate();
-        return QTest::qWaitFor([this] { return prompting(); }, 15000);
+        return QTest::qWaitFor([this] { return prompting(); }, k_waitMs);
     }
     void press(const char *button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
 
     QWidget window;
-    MessageDialog *msg;
+    MessageDialog *msg = new MessageDialog(&window);
     TolvexDownloadDialog *dlg;
     QStringList emitted;
+    QSignalSpy shown{msg, &MessageDialog::messageShown};
 };
 
 } // namespace
@@ -191,9 +233,11 @@ void tst_UpgradeService::installsTheServiceRelease()
 
     viewer.press("btn_upgrade");
     QCOMPARE(viewer.emitted, QStringList{QStringLiteral("start upgrade")});
-    QTRY_VERIFY(viewer.msg->isVisible());
-    QVERIFY2(viewer.message().contains(QLatin1String("The current Tolvex is to close for upgrading!")),
-             qPrintable(viewer.message()));
+    QVERIFY(viewer.told());
+    const QStringList shown = viewer.takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QLatin1String("The current Tolvex is to close for upgrading!")), qPrintable(shown.first()));
+    QVERIFY(viewer.msg->isVisible());
     auto *progress = viewer.child<QProgressBar>("progressBar");
     QCOMPARE(progress->maximum(), int(QFileInfo(installer()).size()));
     QCOMPARE(progress->value(), progress->maximum());
@@ -202,7 +246,7 @@ void tst_UpgradeService::installsTheServiceRelease()
              QFile::ExeOwner);
 
     viewer.press("okButton");
-    QTRY_VERIFY(QFile::exists(m_marker));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_marker), k_waitMs);
     QVERIFY(!viewer.window.isVisible());
     QVERIFY(!viewer.dlg->isVisible());
     QCOMPARE(viewer.emitted, QStringList{QStringLiteral("start upgrade")});
@@ -256,7 +300,7 @@ void tst_UpgradeService::refusals()
     QFETCH(bool, downloads);
     QFETCH(QString, told);
 
-    std::unique_ptr<TruncatingServer> truncating;
+    std::unique_ptr<HalfFileServer> truncating;
     if (fault == QLatin1String("tamper")) {
         QFile file(installer());
         QVERIFY(file.open(QIODevice::Append));
@@ -279,12 +323,9 @@ void tst_UpgradeService::refusals()
     } else if (fault.startsWith(QLatin1String("location "))) {
         rewriteDescriptorLine(1, "LOCATION=" + fault.mid(9).toUtf8());
     } else if (fault == QLatin1String("unreachable")) {
-        // A port nobody listens on any more.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 closed = probe.serverPort();
-        probe.close();
-        qputenv("ORVANE_DOWNLOAD_BASE", QStringLiteral("https://127.0.0.1:%1/dl/tolvex/").arg(closed).toUtf8());
+        // A privileged port no test listens on: a port freed a moment ago
+        // could be taken by another test running beside this one.
+        qputenv("ORVANE_DOWNLOAD_BASE", "https://127.0.0.1:1/dl/tolvex/");
     } else if (fault == QLatin1String("http")) {
         qputenv("ORVANE_DOWNLOAD_BASE",
                 QStringLiteral("http://127.0.0.1:%1/dl/tolvex/").arg(m_stack.value(QStringLiteral("ORVANE_HTTP_PORT")))
@@ -294,7 +335,7 @@ void tst_UpgradeService::refusals()
     } else if (fault == QLatin1String("bound")) {
         qputenv("ORVANE_UPGRADE_MAX_BYTES", "100");
     } else if (fault == QLatin1String("truncate")) {
-        truncating = std::make_unique<TruncatingServer>(m_stack.dir(), files());
+        truncating = std::make_unique<HalfFileServer>(m_stack.dir(), files());
         QVERIFY(truncating->listen(QHostAddress::LocalHost));
         qputenv("ORVANE_DOWNLOAD_BASE",
                 QStringLiteral("https://127.0.0.1:%1/dl/tolvex/").arg(truncating->serverPort()).toUtf8());
@@ -307,8 +348,12 @@ void tst_UpgradeService::refusals()
     } else {
         viewer.dlg->checkForUpdate();
     }
-    QTRY_VERIFY(viewer.msg->isVisible());
-    QVERIFY2(viewer.message().contains(told), qPrintable(viewer.message()));
+    // The refusal is the one message, and stays until acknowledged.
+    QVERIFY(viewer.told());
+    const QStringList shown = viewer.takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(told), qPrintable(shown.first()));
+    QVERIFY(viewer.msg->isVisible());
     // Nothing to acknowledge: the message starts nothing.
     viewer.press("okButton");
     QVERIFY(!viewer.dlg->isVisible());
@@ -333,26 +378,22 @@ void tst_UpgradeService::refusals()
 
 void tst_UpgradeService::cancelMidDownloadReturnsQuietly()
 {
-    release({QStringLiteral("--pad"), QStringLiteral("30000000")});
+    // The server holds back the second half of the installer: the download
+    // stays in progress until the test cancels it.
+    HalfFileServer holding(m_stack.dir(), files(), QFileInfo(installer()).fileName());
+    QVERIFY(holding.listen(QHostAddress::LocalHost));
+    qputenv("ORVANE_DOWNLOAD_BASE", QStringLiteral("https://127.0.0.1:%1/dl/tolvex/").arg(holding.serverPort()).toUtf8());
     Viewer viewer;
     QVERIFY(viewer.offered());
     auto *progress = viewer.child<QProgressBar>("progressBar");
-    auto *cancel = viewer.child<QPushButton>("btn_cancel");
-    bool clicked = false;
-    QObject::connect(progress, &QProgressBar::valueChanged, cancel, [&](int value) {
-        // Pressed while the bar shows a part: a queued press could come
-        // after the rest of the file (the transfer runs on its own thread).
-        if (!clicked && value > 0 && value < progress->maximum()) {
-            clicked = true;
-            QTest::mouseClick(cancel, Qt::LeftButton);
-        }
-    });
     viewer.press("btn_upgrade");
-    QTRY_VERIFY_WITH_TIMEOUT(clicked, 30000);
-    QTRY_COMPARE(viewer.emitted, (QStringList{QStringLiteral("start upgrade"), QStringLiteral("cancel upgrade")}));
+    QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, k_waitMs);
     QVERIFY(progress->value() < progress->maximum());
+    viewer.press("btn_cancel");
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.emitted, (QStringList{QStringLiteral("start upgrade"), QStringLiteral("cancel upgrade")}),
+                              k_waitMs);
     // Stopped, not read as a finished download: no failure is shown.
-    QVERIFY2(!viewer.msg->isVisible(), qPrintable(viewer.message()));
+    QVERIFY2(viewer.shown.isEmpty(), qPrintable(viewer.takeShown().join(QLatin1Char('|'))));
     QVERIFY(!viewer.dlg->isVisible());
     QVERIFY(!QFile::exists(viewer.dlg->installPath()));
     QVERIFY(viewer.window.isVisible());
@@ -364,11 +405,16 @@ void tst_UpgradeService::installerThatCannotStartKeepsTheViewer()
     Viewer viewer;
     QVERIFY(viewer.offered());
     viewer.press("btn_upgrade");
-    QTRY_VERIFY(viewer.msg->isVisible());
-    QVERIFY(viewer.message().contains(QLatin1String("close for upgrading")));
+    QVERIFY(viewer.told());
+    QStringList shown = viewer.takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QLatin1String("close for upgrading")), qPrintable(shown.first()));
     viewer.press("okButton");
-    QTRY_VERIFY(viewer.msg->isVisible());
-    QVERIFY2(viewer.message().contains(QLatin1String("could not be started")), qPrintable(viewer.message()));
+    QVERIFY(viewer.told());
+    shown = viewer.takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QLatin1String("could not be started")), qPrintable(shown.first()));
+    QVERIFY(viewer.msg->isVisible());
     QVERIFY(viewer.window.isVisible());
     QCOMPARE(viewer.emitted, (QStringList{QStringLiteral("start upgrade"), QStringLiteral("cancel upgrade")}));
 }
@@ -393,18 +439,21 @@ void tst_UpgradeService::updatePageOffersAndInstalls()
 
     page->init(QStringLiteral("cam@") + m_stack.domain());
     QCOMPARE(check->text(), QStringLiteral("Orvane is up to date."));
-    QTRY_VERIFY(check->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(check->isEnabled(), k_waitMs);
     QCOMPARE(check->text(), QStringLiteral("New version 1.04 is available, click here to upgrade."));
 
     check->click();
     TolvexDownloadDialog *dialog = window->downloadDialog();
-    QTRY_VERIFY(dialog->isVisible());
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btn_upgrade")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), k_waitMs);
     MessageDialog *msg = window->messageDialog();
-    QTRY_VERIFY(msg->isVisible()
-                && msg->findChild<QTextBrowser *>()->toPlainText().contains(QLatin1String("close for upgrading")));
+    QSignalSpy shown(msg, &MessageDialog::messageShown);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btn_upgrade")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, k_waitMs);
+    QVERIFY2(shown.first().at(1).toString().contains(QLatin1String("close for upgrading")),
+             qPrintable(shown.first().at(1).toString()));
+    QVERIFY(msg->isVisible());
     QTest::mouseClick(msg->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
-    QTRY_VERIFY(QFile::exists(m_marker));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_marker), k_waitMs);
     QVERIFY(!frame.isVisible());
     QDir(dialog->upgrade()->tempDir()).removeRecursively();
     QDir::setCurrent(oldDir);

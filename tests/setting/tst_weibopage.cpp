@@ -15,6 +15,13 @@
 
 #include <memory>
 
+namespace {
+
+// Waits on the web engine and the stack's server: generous, for a loaded
+// machine and the sanitizer build.
+constexpr int k_waitMs = 30000;
+
+} // namespace
 
 class TestWeiboPage : public QObject
 {
@@ -76,13 +83,13 @@ void TestWeiboPage::signInThroughTheForm()
     QSignalSpy urls(page, &WeiboWebPage::urlChanged);
 
     page->start();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, k_waitMs);
     QCOMPARE(finished.first().first().toBool(), true);
     QCOMPARE(page->url().path(), QStringLiteral("/oauth2/authorize"));
 
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     page->runJavaScript(ServiceStack::fakeWeiboSignInScript(QStringLiteral("alice"), QStringLiteral("secret")));
-    QTRY_COMPARE_WITH_TIMEOUT(granted.count(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(granted.count(), 1, k_waitMs);
     const auto grant = granted.first().first().value<WeiboGrant>();
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(grant.token).hasMatch());
     QVERIFY2(m_stack->serviceOutput().contains(QStringLiteral("weibo sign-in user=alice uid=%1\n").arg(grant.uid)),
@@ -95,12 +102,12 @@ void TestWeiboPage::signInThroughTheForm()
     QSignalSpy found(&lookup, &WeiboNameLookup::found);
     QSignalSpy lookupFailed(&lookup, &WeiboNameLookup::failed);
     lookup.lookUp(grant);
-    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(found.count(), 1, k_waitMs);
     QCOMPARE(found.first().first().toString(), QStringLiteral("alice"));
     WeiboGrant forged = grant;
     forged.token = QStringLiteral("0123456789abcdef0123456789abcdef");
     lookup.lookUp(forged);
-    QTRY_COMPARE_WITH_TIMEOUT(lookupFailed.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(lookupFailed.count(), 1, k_waitMs);
     QVERIFY2(lookupFailed.first().first().toString().contains(QLatin1String("401")),
              qPrintable(lookupFailed.first().first().toString()));
 
@@ -122,7 +129,7 @@ void TestWeiboPage::portalWithoutTokenIsNotLoaded()
     QSignalSpy failed(page, &WeiboWebPage::failed);
     QSignalSpy finished(page, &WeiboWebPage::loadFinished);
     page->start();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, k_waitMs);
     const QUrl signIn = page->url();
     QSignalSpy urls(page, &WeiboWebPage::urlChanged);
 
@@ -130,7 +137,7 @@ void TestWeiboPage::portalWithoutTokenIsNotLoaded()
     page->load(QUrl(QStringLiteral("http://%1/#uid=1&expires_in=60").arg(ServiceConfig::portalHost())));
     // A later load shows the page stayed usable and settled in between.
     page->start();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, k_waitMs);
     QCOMPARE(page->url(), signIn);
     for (const QList<QVariant> &u : urls)
         QVERIFY2(!WeiboAuth::isPortal(u.first().toUrl()), qPrintable(u.first().toUrl().toString()));
@@ -149,10 +156,10 @@ void TestWeiboPage::untrustedCertificateIsRefused()
     QSignalSpy failed(page, &WeiboWebPage::failed);
     QSignalSpy finished(page, &WeiboWebPage::loadFinished);
     page->start();
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, k_waitMs);
     QVERIFY2(failed.first().first().toString().contains(QLatin1String("certificate")),
              qPrintable(failed.first().first().toString()));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, k_waitMs);
     QCOMPARE(finished.first().first().toBool(), false);
     QCOMPARE(failed.count(), 1);
 
@@ -160,7 +167,7 @@ void TestWeiboPage::untrustedCertificateIsRefused()
     QSignalSpy lookupFailed(&lookup, &WeiboNameLookup::failed);
     QSignalSpy found(&lookup, &WeiboNameLookup::found);
     lookup.lookUp(WeiboGrant{QStringLiteral("t"), QStringLiteral("1"), 0});
-    QTRY_COMPARE_WITH_TIMEOUT(lookupFailed.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(lookupFailed.count(), 1, k_waitMs);
     QVERIFY2(lookupFailed.first().first().toString().contains(QLatin1String("certificate")),
              qPrintable(lookupFailed.first().first().toString()));
     QCOMPARE(found.count(), 0);
@@ -176,7 +183,7 @@ void TestWeiboPage::fakeWeiboRefusesAnotherClient()
         request.setSslConfiguration(tls);
         QNetworkReply *reply = net.get(request);
         QSignalSpy done(reply, &QNetworkReply::finished);
-        done.wait(10000);
+        done.wait(k_waitMs);
         reply->deleteLater();
         return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     };

@@ -19,7 +19,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,7 +32,11 @@ namespace {
 const QString k_password = QStringLiteral("cam-pass-wiz");
 const QString k_ssid = QString::fromUtf8("家的网络");
 const QString k_key = QString::fromUtf8("钥匙-key 1");
-constexpr int k_waitMs = 20000;
+// Waits on the network, a process or the sound server: generous, for a
+// loaded machine and the sanitizer build.
+constexpr int k_waitMs = 30000;
+// The tones of this name and key last about 20 s, played in real time.
+constexpr int k_tonesMs = 60000;
 
 } // namespace
 
@@ -90,15 +96,16 @@ private slots:
         QVERIFY(signInThroughDialog(window()->loginDialog(), user, k_password, k_waitMs));
         // Five seconds without the camera: the wizard.
         QTRY_VERIFY_WITH_TIMEOUT(window()->wizard() && window()->wizard()->isVisible(), k_waitMs);
-        WizardDialog *wizard = window()->wizard();
+        // The window deletes the wizard once the camera is back.
+        QPointer<WizardDialog> wizard = window()->wizard();
         QCOMPARE(wizard->page(), 0);
 
         // Clear WiFi reaches the offline camera over the LAN.
         QTRY_COMPARE_WITH_TIMEOUT(window()->upnp()->serials(), QStringList{user}, k_waitMs);
         QTest::mouseClick(wizard->findChild<QPushButton *>(QStringLiteral("btn_clear_wifi")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(upnpActions(), QStringList{"ResetWifiCfg"}, k_waitMs);
-        QTRY_COMPARE(wizard->findChild<QLabel *>(QStringLiteral("status_label"))->text(),
-                     QStringLiteral("The camera forgot its wireless settings."));
+        QTRY_COMPARE_WITH_TIMEOUT(wizard->findChild<QLabel *>(QStringLiteral("status_label"))->text(),
+                                  QStringLiteral("The camera forgot its wireless settings."), k_waitMs);
 
         // The computer's networks, strongest first.
         QTest::mouseClick(wizard->findChild<QPushButton *>(QStringLiteral("btn_setwireless")), Qt::LeftButton);
@@ -111,13 +118,21 @@ private slots:
         list->setCurrentIndex(1);
         // (Qt Test types ASCII only.)
         wizard->findChild<QLineEdit *>(QStringLiteral("passwd_edit"))->setText(k_key);
+        // The tones play, the countdown starts, and the camera, having heard
+        // them, signs in; it may do so before the sound server reports the
+        // end of the playing, and the wizard closes at once either way. The
+        // pages are recorded as they change, and the end awaited.
+        QSignalSpy pages(wizard->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly),
+                         &QStackedWidget::currentChanged);
+        QSignalSpy finished(wizard.data(), &QDialog::finished);
         QTest::mouseClick(wizard->findChild<QPushButton *>(QStringLiteral("btn_play")), Qt::LeftButton);
-        // The tones play (about 20 s for this name and key), the countdown
-        // starts, and the camera, having heard them, signs in.
-        QSignalSpy finished(wizard, &QDialog::finished);
-        QTRY_COMPARE_WITH_TIMEOUT(wizard->page(), 2, 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, k_tonesMs + k_waitMs);
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
+        QStringList shown;
+        for (const QList<QVariant> &change : qAsConst(pages))
+            shown << change.at(0).toString();
+        // The countdown page at most: never the failure page.
+        QVERIFY2(shown.isEmpty() || shown == QStringList{QStringLiteral("2")}, qPrintable(shown.join(QLatin1Char(' '))));
         QVERIFY2(m_cam->output().contains(QStringLiteral("joined")), qPrintable(m_cam->output()));
         // The viewer signs in again.
         QTRY_VERIFY_WITH_TIMEOUT(window()->loginDialog()->isVisible(), k_waitMs);
@@ -130,11 +145,11 @@ private slots:
         wizard.setTickInterval(5);
         wizard.show();
         QTest::mouseClick(wizard.findChild<QPushButton *>(QStringLiteral("btn_setwireless")), Qt::LeftButton);
-        QTRY_COMPARE(wizard.page(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.page(), 1, k_waitMs);
         QMetaObject::invokeMethod(&wizard, "finishedPlaying", Q_ARG(QAudio::State, QAudio::IdleState));
         QCOMPARE(wizard.page(), 2);
         QCOMPARE(wizard.countdown(), WizardDialog::k_countdownSeconds);
-        QTRY_COMPARE(wizard.page(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(wizard.page(), 3, k_waitMs);
         QCOMPARE(wizard.countdown(), 0);
         QTest::mouseClick(wizard.findChild<QPushButton *>(QStringLiteral("btn_try")), Qt::LeftButton);
         QCOMPARE(wizard.page(), 1);
