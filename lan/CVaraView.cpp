@@ -33,6 +33,7 @@ QByteArray CVaraView::accountInput() const
 
 void CVaraView::startReceiver(const QString &id, const QString &peer)
 {
+    m_receiverStarted = m_receiverPort;
     m_receiver.start(arguments(id, peer, m_receiverPort), accountInput());
 }
 
