@@ -33,9 +33,10 @@ void CJingleView::start(const QString &jid, const QString &password, const QStri
                         const QString &sessionText, int localPort, int secondNumber, bool debug)
 {
     m_fileName.clear();
-    m_localPort = localPort;
-    m_helper.start(arguments(jid, server, camera, sessionText, localPort, secondNumber, debug),
-                   password.toUtf8() + '\n');
+    m_localPort = m_helper.startOnPort(
+        localPort,
+        [&](int port) { return arguments(jid, server, camera, sessionText, port, secondNumber, debug); },
+        password.toUtf8() + '\n');
 }
 
 void CJingleView::stop()

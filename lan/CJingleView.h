@@ -23,8 +23,9 @@ public:
     ~CJingleView() override;
 
     // Starts "jv" (after stopping a running one). localPort: where it offers
-    // the stream (36184); secondNumber: "-P"; sessionText: "-s" when not
-    // empty; debug: "-D" with the log file.
+    // the stream (36184; a free one when that is taken, see localPort());
+    // secondNumber: "-P"; sessionText: "-s" when not empty; debug: "-D"
+    // with the log file.
     void start(const QString &jid, const QString &password, const QString &server, const QString &camera,
                const QString &sessionText, int localPort, int secondNumber, bool debug);
     // "EXIT\n", then a kill after 1000 ms; nothing when no helper runs.

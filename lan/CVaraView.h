@@ -12,7 +12,7 @@
 // Their command line names the server and the camera only; the account
 // they sign in with goes to their standard input (JID, then password, one
 // line each, then the session key of HelperProcess), never to the command
-// line.
+// line. A local port that is taken is replaced by a free one.
 class CVaraView : public QObject
 {
     Q_OBJECT

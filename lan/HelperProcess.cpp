@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTimer>
 
 namespace {
@@ -92,6 +93,22 @@ void HelperProcess::start(const QStringList &arguments, const QByteArray &input)
     process->start(QIODevice::ReadWrite);
 }
 
+int HelperProcess::startOnPort(int wantedPort, const std::function<QStringList(int)> &makeArguments,
+                               const QByteArray &input)
+{
+    // Our own helper that is stopping may still hold the wanted port.
+    stop();
+    waitForStopped();
+    QString error;
+    const int port = choosePort(m_name, wantedPort, &error);
+    if (port == 0) {
+        emit failed(m_name, error);
+        return 0;
+    }
+    start(makeArguments(port), input);
+    return port;
+}
+
 void HelperProcess::waitForStopped()
 {
     // A helper told to stop may still hold its local port: the new one
@@ -118,6 +135,23 @@ void HelperProcess::readLines(QProcess *process)
     }
     if (process->bytesAvailable() > k_maxLine)
         process->read(process->bytesAvailable()); // no end in sight
+}
+
+int HelperProcess::choosePort(const QString &program, int wanted, QString *error)
+{
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::LocalHost, quint16(wanted)))
+        return wanted;
+    const QString taken = probe.errorString();
+    if (!probe.listen(QHostAddress::LocalHost, 0)) {
+        *error = tr("no local port for the stream: %1 is taken (%2), and no other is free (%3)")
+                     .arg(wanted).arg(taken, probe.errorString());
+        return 0;
+    }
+    const int port = probe.serverPort();
+    qWarning("%s: local port %d is taken (%s; another viewer?); using %d instead", qPrintable(program), wanted,
+             qPrintable(taken), port);
+    return port;
 }
 
 void HelperProcess::stop()

@@ -6,6 +6,8 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <functional>
+
 // One outside helper program, started from the application directory and
 // stopped by "EXIT\n" on its standard input. Nothing here blocks: the start
 // is reported by started() or failed(), a helper that ignores EXIT is killed
@@ -29,6 +31,7 @@ public:
     // Where the program is looked for; the application directory unless set.
     void setProgramDirectory(const QString &dir) { m_dir = dir; }
     QString program() const;
+    QString name() const { return m_name; }
     // How long a helper may take to exit after EXIT before it is killed (ms).
     void setStopGraceMs(int ms) { m_stopGraceMs = ms; }
     // How long the process may take to start before that is an error (ms).
@@ -42,9 +45,19 @@ public:
     // key on a line of its own: the secrets that must stay off the command
     // line.
     void start(const QStringList &arguments, const QByteArray &input = QByteArray());
+    // start() for a helper that listens on a local port: wantedPort when it
+    // is free, else a free one (see choosePort()); the port goes on the
+    // command line through makeArguments. Returns the port, or 0 after
+    // failed() when none could be had.
+    int startOnPort(int wantedPort, const std::function<QStringList(int port)> &makeArguments,
+                    const QByteArray &input);
     // The key of the latest start (32 hex digits); empty before the first.
     QByteArray sessionKey() const { return m_sessionKey; }
 
+    // A local port for a helper to listen on: wanted when nobody holds it
+    // on 127.0.0.1, else a free one (said in the log). 0 when none can be
+    // had, with the reason in *error.
+    static int choosePort(const QString &program, int wanted, QString *error);
     // "EXIT\n" to a running helper, a kill after the grace time. Nothing
     // when none runs.
     void stop();

@@ -1,12 +1,14 @@
 // What another local user can do to a viewer's jv: ask it for the stream,
-// or feed the viewer status. The helper runs for real
+// feed the viewer status, or hold its local port. The helper runs for real
 // (no XMPP server answers; it listens all the same), started as the viewer
 // starts it.
 #include "CJingleView.h"
 #include "FreePorts.h"
 #include "StreamReceiver.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
@@ -101,6 +103,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!view.isRunning(), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(m_status.contains(HelperStatus::Closed), k_waitMs);
         QVERIFY2(!m_status.contains(HelperStatus::Failed), qPrintable(QString::number(m_status.size())));
+    }
+
+    void takenPortIsReplacedAndSaid()
+    {
+        // Another user (or viewer) holds the port the helper should use.
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, 0));
+        const int taken = other.serverPort();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^jv: local port %1 is taken .*; using \\d+ instead$")
+                                                    .arg(taken)));
+        CJingleView view;
+        QSignalSpy failed(&view, &CJingleView::s_HelperFailed);
+        QVERIFY(startJv(view, taken));
+        QVERIFY(view.localPort() != taken);
+        QCOMPARE(ask(view.localPort(), StreamReceiver::httpRequest(QStringLiteral("127.0.0.1"), QStringLiteral("x"),
+                                                                 view.helper().sessionKey())),
+                 QByteArray("HTTP/1.0 200 OK"));
+        QVERIFY(!other.hasPendingConnections());
+        QCOMPARE(failed.count(), 0);
+        view.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isRunning(), k_waitMs);
     }
 };
 
