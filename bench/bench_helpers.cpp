@@ -164,10 +164,11 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    CJingleView jv(nullptr, freeUdpPort());
+    CJingleView jv;
     viewer.command(&BCP::sendStreamStart, camJid, QStringLiteral("jv://127.0.0.1"), viewer.jid());
     jv.start(viewer.jid(), password, QStringLiteral("127.0.0.1"), camJid, QString(), port, 0, false);
     QTest::qWait(1000);
+    qputenv("ORVANE_HELPER_SESSION_KEYS", jv.helper().sessionKey()); // what the probe sends the helpers
     const Run throughJv = probe(port, seconds, jv.helper().processId());
     jv.stop();
     viewer.command(&BCP::sendStreamStop, camJid, QStringLiteral("jv://127.0.0.1"));
@@ -179,6 +180,7 @@ int main(int argc, char **argv)
     viewer.command(&BCP::sendStreamStart, camJid, QStringLiteral("jv://127.0.0.1"), viewer.jid());
     vara.startReceiver(QStringLiteral("127.0.0.1"), camJid);
     QTest::qWait(1000);
+    qputenv("ORVANE_HELPER_SESSION_KEYS", ',' + vara.receiver().sessionKey());
     const Run throughRelay = probe(port, seconds, vara.receiver().processId());
     vara.stop();
     viewer.command(&BCP::sendStreamStop, camJid, QStringLiteral("jv://127.0.0.1"));

@@ -5,25 +5,27 @@
 
 #include <QObject>
 #include <QString>
-#include <QUdpSocket>
 
-// Owns the peer-to-peer stream helper "jv" and listens for its status
-// datagrams on UDP 127.0.0.1:45454. GUI thread.
+// Owns the peer-to-peer stream helper "jv" and reads its status datagrams,
+// one a line, from the helper's standard output: any local user could send
+// a datagram to a UDP port, nobody else writes to this pipe. GUI thread.
 //
 // The account password never appears on the helper's command line (any
 // local user can read it there): the helper gets "-p -" and reads the
-// password from the first line of its standard input.
+// password from the first line of its standard input, the session key
+// (HelperProcess) from the second.
 class CJingleView : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit CJingleView(QObject *parent = nullptr, quint16 statusPort = HelperStatus::k_statusPort);
+    explicit CJingleView(QObject *parent = nullptr);
     ~CJingleView() override;
 
     // Starts "jv" (after stopping a running one). localPort: where it offers
-    // the stream (36184); secondNumber: "-P"; sessionText: "-s" when not
-    // empty; debug: "-D" with the log file.
+    // the stream (36184; a free one when that is taken, see localPort());
+    // secondNumber: "-P"; sessionText: "-s" when not empty; debug: "-D"
+    // with the log file.
     void start(const QString &jid, const QString &password, const QString &server, const QString &camera,
                const QString &sessionText, int localPort, int secondNumber, bool debug);
     // "EXIT\n", then a kill after 1000 ms; nothing when no helper runs.
@@ -34,10 +36,11 @@ public:
     static QStringList arguments(const QString &jid, const QString &server, const QString &camera,
                                  const QString &sessionText, int localPort, int secondNumber, bool debug);
 
-    // False when the status port was taken (another viewer): viewing works,
-    // without status.
-    bool isListening() const { return m_listening; }
+    // Where the latest start's helper offers the stream; 0 before it.
+    int localPort() const { return m_localPort; }
     HelperProcess &helper() { return m_helper; }
+    // Takes one status datagram (a line of the helper's output).
+    void takeStatus(const QByteArray &datagram);
 
 signals:
     void s_JVSessionStatusChanged(QString &jid, JID_SESSION_ST &status);
@@ -47,12 +50,8 @@ signals:
     // The helper could not be started or ended on its own.
     void s_HelperFailed(const QString &program, const QString &reason);
 
-private slots:
-    void on_udp_readable();
-
 private:
     HelperProcess m_helper;
-    QUdpSocket m_udp;
-    bool m_listening = false;
+    int m_localPort = 0;
     QString m_fileName; // of the download in progress; empty before the first
 };

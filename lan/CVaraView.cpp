@@ -33,12 +33,13 @@ QByteArray CVaraView::accountInput() const
 
 void CVaraView::startReceiver(const QString &id, const QString &peer)
 {
-    m_receiver.start(arguments(id, peer, m_receiverPort), accountInput());
+    m_receiverStarted = m_receiver.startOnPort(
+        m_receiverPort, [&](int port) { return arguments(id, peer, port); }, accountInput());
 }
 
 void CVaraView::startSender(const QString &id, const QString &peer)
 {
-    m_sender.start(arguments(id, peer, m_senderPort), accountInput());
+    m_sender.startOnPort(m_senderPort, [&](int port) { return arguments(id, peer, port); }, accountInput());
 }
 
 void CVaraView::stop()

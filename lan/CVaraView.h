@@ -11,7 +11,8 @@
 //
 // Their command line names the server and the camera only; the account
 // they sign in with goes to their standard input (JID, then password, one
-// line each), never to the command line.
+// line each, then the session key of HelperProcess), never to the command
+// line. A local port that is taken is replaced by a free one.
 class CVaraView : public QObject
 {
     Q_OBJECT
@@ -36,6 +37,8 @@ public:
     void stop();
 
     static QStringList arguments(const QString &id, const QString &peer, int localPort);
+    // Where the latest receiver offers the stream; 0 before it.
+    int receiverPort() const { return m_receiverStarted; }
 
     HelperProcess &receiver() { return m_receiver; }
     HelperProcess &sender() { return m_sender; }
@@ -52,4 +55,5 @@ private:
     QString m_password;
     int m_receiverPort = k_receiverPort;
     int m_senderPort = k_senderPort;
+    int m_receiverStarted = 0;
 };

@@ -4,12 +4,25 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTimer>
 
 namespace {
 const char k_stopping[] = "orvaneStopping";
 const char k_killed[] = "orvaneKilled";
 constexpr int k_handoverMs = 500;
+// Longest status line kept while its end has not come (bytes).
+constexpr int k_maxLine = 4096;
+constexpr int k_sessionKeyBytes = 16;
+
+QByteArray newSessionKey()
+{
+    QByteArray key(k_sessionKeyBytes, '\0');
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(key.data()),
+                                         reinterpret_cast<quint32 *>(key.data() + key.size()));
+    return key.toHex();
+}
 } // namespace
 
 HelperProcess::HelperProcess(const QString &name, QObject *parent) : QObject(parent), m_name(name)
@@ -38,17 +51,7 @@ QString HelperProcess::program() const
 void HelperProcess::start(const QStringList &arguments, const QByteArray &input)
 {
     stop();
-    // A helper told to stop may still hold its local port: the new one
-    // could not listen there. EXIT ends a helper within milliseconds.
-    for (QProcess *old : findChildren<QProcess *>()) {
-        if (old->state() == QProcess::NotRunning || !old->property(k_stopping).toBool())
-            continue;
-        if (!old->waitForFinished(k_handoverMs)) {
-            old->setProperty(k_killed, true);
-            old->kill();
-            old->waitForFinished(k_handoverMs);
-        }
-    }
+    waitForStopped();
     auto *process = new QProcess(this);
     m_process = process;
     process->setProcessEnvironment(m_environment);
@@ -56,14 +59,17 @@ void HelperProcess::start(const QStringList &arguments, const QByteArray &input)
     process->setArguments(arguments);
     if (!m_workingDir.isEmpty())
         process->setWorkingDirectory(m_workingDir);
-    // The helper's own diagnostics join the viewer's.
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    connect(process, &QProcess::started, this, [this, process, input] {
-        if (!input.isEmpty())
-            process->write(input);
+    // The helper's own diagnostics join the viewer's; its standard output
+    // carries its status.
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_sessionKey = newSessionKey();
+    const QByteArray secrets = input + m_sessionKey + '\n';
+    connect(process, &QProcess::started, this, [this, process, secrets] {
+        process->write(secrets);
         if (process == m_process)
             emit started();
     });
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] { readLines(process); });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return; // a crash is reported by finished()
@@ -85,6 +91,67 @@ void HelperProcess::start(const QStringList &arguments, const QByteArray &input)
             emit failed(m_name, tr("the helper did not start within %1 ms").arg(m_startTimeoutMs));
     });
     process->start(QIODevice::ReadWrite);
+}
+
+int HelperProcess::startOnPort(int wantedPort, const std::function<QStringList(int)> &makeArguments,
+                               const QByteArray &input)
+{
+    // Our own helper that is stopping may still hold the wanted port.
+    stop();
+    waitForStopped();
+    QString error;
+    const int port = choosePort(m_name, wantedPort, &error);
+    if (port == 0) {
+        emit failed(m_name, error);
+        return 0;
+    }
+    start(makeArguments(port), input);
+    return port;
+}
+
+void HelperProcess::waitForStopped()
+{
+    // A helper told to stop may still hold its local port: the new one
+    // could not listen there. EXIT ends a helper within milliseconds.
+    for (QProcess *old : findChildren<QProcess *>()) {
+        if (old->state() == QProcess::NotRunning || !old->property(k_stopping).toBool())
+            continue;
+        if (!old->waitForFinished(k_handoverMs)) {
+            old->setProperty(k_killed, true);
+            old->kill();
+            old->waitForFinished(k_handoverMs);
+        }
+    }
+}
+
+void HelperProcess::readLines(QProcess *process)
+{
+    while (process->canReadLine()) {
+        QByteArray line = process->readLine(k_maxLine + 1);
+        if (!line.endsWith('\n'))
+            continue; // the piece of an overlong line
+        line.chop(1);
+        emit lineReceived(line);
+    }
+    if (process->bytesAvailable() > k_maxLine)
+        process->read(process->bytesAvailable()); // no end in sight
+}
+
+int HelperProcess::choosePort(const QString &program, int wanted, QString *error)
+{
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::LocalHost, quint16(wanted)))
+        return wanted;
+    const QString taken = probe.errorString();
+    if (!probe.listen(QHostAddress::LocalHost, 0)) {
+        *error = tr("no local port for the stream: %1 is taken (%2), and no other is free (%3)")
+                     .arg(wanted).arg(taken, probe.errorString());
+        return 0;
+    }
+    const int port = probe.serverPort();
+    qWarning("%s: local port %d is taken (%s; another viewer?); using %d instead", qPrintable(program), wanted,
+             qPrintable(taken), port);
+    return port;
 }
 
 void HelperProcess::stop()

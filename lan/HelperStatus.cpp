@@ -7,6 +7,17 @@ namespace HelperStatus {
 namespace {
 const QString k_separator = QStringLiteral("::");
 constexpr int k_downloadFields = 6;
+
+// A datagram travels as one line: a line break inside a field (a path from
+// the camera) would end it early and start a datagram nobody sent.
+QByteArray join(QStringList fields)
+{
+    for (QString &field : fields) {
+        field.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        field.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    }
+    return fields.join(k_separator).toUtf8();
+}
 } // namespace
 
 std::optional<Datagram> parseDatagram(const QByteArray &bytes)
@@ -33,22 +44,13 @@ std::optional<Datagram> parseDatagram(const QByteArray &bytes)
 
 QByteArray sessionDatagram(const QString &jid, JID_SESSION_ST status)
 {
-    return QStringList{jid, QStringLiteral("0"), QString::number(status)}.join(k_separator).toUtf8();
+    return join({jid, QStringLiteral("0"), QString::number(status)});
 }
 
 QByteArray downloadDatagram(const QString &jid, JID_SESSION_ST status, const QString &position,
                             const QString &rangeEnd, const QString &path)
 {
-    return QStringList{jid, QStringLiteral("1"), QString::number(status), position, rangeEnd, path}
-        .join(k_separator)
-        .toUtf8();
-}
-
-quint16 statusPortFromEnvironment()
-{
-    bool ok = false;
-    const int port = qEnvironmentVariableIntValue(k_statusPortVariable, &ok);
-    return ok && port > 0 && port < 65536 ? quint16(port) : k_statusPort;
+    return join({jid, QStringLiteral("1"), QString::number(status), position, rangeEnd, path});
 }
 
 } // namespace HelperStatus

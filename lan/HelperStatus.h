@@ -21,13 +21,8 @@ enum : JID_SESSION_ST {
     Finished = 6,       // download: the whole recorded range has arrived
 };
 
-// Local UDP port the viewer listens on for the helpers' status datagrams.
-constexpr quint16 k_statusPort = 45454;
-// Environment variable through which a viewer listening elsewhere (tests)
-// tells its helpers the port.
-constexpr const char *k_statusPortVariable = "ORVANE_HELPER_STATUS_PORT";
-
-// One status datagram, text fields joined by "::":
+// One status datagram, a line of the helper's standard output (without its
+// end), text fields joined by "::":
 //   session:  JID :: 0 :: digit
 //   download: JID :: 1 :: digit :: position :: range end :: path of the file
 // position and range end are "yyyy/MM/dd hh:mm:ss" of the recording's clock;
@@ -50,7 +45,5 @@ std::optional<Datagram> parseDatagram(const QByteArray &bytes);
 QByteArray sessionDatagram(const QString &jid, JID_SESSION_ST status);
 QByteArray downloadDatagram(const QString &jid, JID_SESSION_ST status, const QString &position,
                             const QString &rangeEnd, const QString &path);
-// The port the helpers send to: k_statusPortVariable when set, else k_statusPort.
-quint16 statusPortFromEnvironment();
 
 } // namespace HelperStatus

@@ -1521,6 +1521,10 @@ please check if time collide?</source>
             <source>the helper ended with exit code %1</source>
             <translation type="unfinished" />
         </message>
+        <message>
+            <source>no local port for the stream: %1 is taken (%2), and no other is free (%3)</source>
+            <translation type="unfinished" />
+        </message>
     </context>
     <context>
         <name>PluginWebPage</name>

@@ -1532,6 +1532,10 @@ please check if time collide?</source>
             <source>the helper ended with exit code %1</source>
             <translation>辅助程序已退出，退出码为 %1</translation>
         </message>
+        <message>
+            <source>no local port for the stream: %1 is taken (%2), and no other is free (%3)</source>
+            <translation>没有可用于视频流的本地端口：%1 已被占用（%2），也没有其他空闲端口（%3）</translation>
+        </message>
     </context>
     <context>
         <name>PluginWebPage</name>

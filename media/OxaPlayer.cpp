@@ -123,21 +123,31 @@ void OxaPlayer::disposeAudio()
 
 void OxaPlayer::connectHelper(const QString &host, int port, const QString &path)
 {
+    connectHelpers(host, { { port, {} }, { port + 1, {} } }, path);
+}
+
+void OxaPlayer::connectHelpers(const QString &host, const QVector<HelperEndpoint> &helpers, const QString &path)
+{
     reopenRingIfClosed();
     disposeReceivers();
-    m_receivers[0].reset(new StreamReceiver(m_ring.get(), host, port, path, true));
-    m_receivers[1].reset(new StreamReceiver(m_ring.get(), host, port + 1, path, false));
-    connect(m_receivers[0].get(), &StreamReceiver::jv_received, this, &OxaPlayer::jv_received);
-    connect(m_receivers[0].get(), &StreamReceiver::stop_vara, this, &OxaPlayer::stop_vara);
     const quint64 generation = m_helperGeneration;
-    for (auto &receiver : m_receivers) {
+    for (int i = 0; i < helpers.size() && i < 2; ++i) {
+        auto &receiver = m_receivers[i];
+        receiver.reset(new StreamReceiver(m_ring.get(), host, helpers[i].port, path, i == 0));
+        receiver->setSessionKey(helpers[i].sessionKey);
         connect(receiver.get(), &StreamReceiver::ended, this, [this, generation] {
             if (generation == m_helperGeneration)
                 writerEnded();
         });
     }
-    m_receivers[0]->start(QThread::InheritPriority);
-    m_receivers[1]->start(QThread::InheritPriority);
+    if (!m_receivers[0])
+        return;
+    connect(m_receivers[0].get(), &StreamReceiver::jv_received, this, &OxaPlayer::jv_received);
+    connect(m_receivers[0].get(), &StreamReceiver::stop_vara, this, &OxaPlayer::stop_vara);
+    for (auto &receiver : m_receivers) {
+        if (receiver)
+            receiver->start(QThread::InheritPriority);
+    }
 }
 
 int OxaPlayer::connectLan(const QString &address)

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QTimer>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -39,7 +40,19 @@ public:
     void setMode(const QString &mode) { m_mode = mode; }
     QString mode() const { return m_mode; }
 
+    // One stream helper the view reads: its local port and the session key
+    // it requires (empty: none, e.g. a test's stream server).
+    struct HelperEndpoint
+    {
+        int port = 0;
+        QByteArray sessionKey;
+    };
+    // Reads a pair without keys: host:port and host:port+1 (the probe, tests).
     void connectHelper(const QString &host, int port, const QString &path);
+    // Reads exactly the given helpers (at most two; the first is the primary
+    // of the pair): only those this viewer started, so that nothing another
+    // local user serves on a helper's usual port is merged into the view.
+    void connectHelpers(const QString &host, const QVector<HelperEndpoint> &helpers, const QString &path);
     // -1 when the address is not "IPv4:port"; otherwise 0 at once, and the
     // outcome follows as lanConnected() or lanFailed(): the connect runs on
     // the stream's thread, within the LAN open limit.

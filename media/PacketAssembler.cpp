@@ -173,20 +173,49 @@ void PacketAssembler::processNetPacket()
             return;
         {
             QMutexLocker lock(m_ring->mutex());
-            const quint32 expected = m_ring->expectedIndex();
-            if (index >= expected) {
-                if (index != expected)
-                    qDebug("unneed mkv index %u , need %u", index, expected);
+            if (takeIndex(index)) {
                 m_ring->write(head + k_netHead, length, arrivalOf(m_pos));
                 // Past this packet, not past the one expected: after a jump
                 // the skipped indices may still come over the other
                 // connection, and taking them now would put them behind
                 // later packets or write a packet twice. They are lost.
-                m_ring->setExpectedIndex(index + 1);
+                m_ring->noteIndexTaken(index);
             }
         }
         m_pos += k_netHead + length;
     }
+}
+
+bool PacketAssembler::takeIndex(quint32 index)
+{
+    const quint32 expected = m_ring->expectedIndex();
+    const quint64 written = m_ring->indexedPackets();
+    const quint32 ahead = index - expected; // modulo 2^32
+    const quint32 behind = expected - index;
+    if (written == 0 || ahead <= k_maxIndexJump) {
+        m_farRun = 0;
+        if (index != expected)
+            qDebug("unneed mkv index %u , need %u", index, expected);
+        return true;
+    }
+    if (behind <= k_maxIndexJump) {
+        m_farRun = 0;
+        return false; // already written, or skipped for good
+    }
+    // Far off: the count of one connection, not yet the stream's.
+    if (m_farRun > 0 && index == m_lastFarIndex + 1 && written == m_farRunMark) {
+        ++m_farRun;
+    } else {
+        m_farRun = 1;
+        m_farRunMark = written;
+        qDebug("Net_Packet index %u is far from the expected %u; not taken", index, expected);
+    }
+    m_lastFarIndex = index;
+    if (m_farRun < k_rebasePackets)
+        return false;
+    qDebug("the stream goes on at Net_Packet index %u", index);
+    m_farRun = 0;
+    return true;
 }
 
 void PacketAssembler::processStampedPacket()

@@ -21,6 +21,13 @@ class StreamRing;
 // index, so a packet that arrives over both connections is written once. A
 // packet at or above the expected index is written and the expected index
 // becomes its index + 1: packets may be lost, never reordered or doubled.
+// The first packet of a stream is taken whatever its index. Later, an index
+// more than k_maxIndexJump away from the expected one (ahead or behind) is
+// not taken on one connection's word: one packet could otherwise make every
+// genuine packet of the other connection look old. Such packets are dropped
+// until k_rebasePackets of them have come in sequence on one connection
+// while no other packet was written (the sender restarted its count, or
+// this connection is the only one left); then the stream follows them.
 //
 // StampedPacket, 16-byte head:
 //   0          4      8          16
@@ -42,6 +49,10 @@ public:
     static constexpr int k_netHead = 8;
     static constexpr int k_stampedHead = 16;
     static constexpr int k_detectBytes = 16;
+    // Net_Packet indices; far more than two connections of one stream ever
+    // lag behind each other (the helper keeps at most 32 MiB).
+    static constexpr quint32 k_maxIndexJump = 1u << 16;
+    static constexpr int k_rebasePackets = 8;
 
     PacketAssembler(StreamRing *ring, bool rawPassThrough);
     ~PacketAssembler();
@@ -70,6 +81,7 @@ private:
     void noteInSync(bool stamped);
     qint64 arrivalOf(int offset) const;
     void writeToRing(const char *data, int length, qint64 arrivalMs);
+    bool takeIndex(quint32 index); // caller holds the ring's mutex
 
     StreamRing *m_ring; // shared with the other receiver and the decoder; not owned
     std::unique_ptr<char[]> m_buffer;
@@ -85,4 +97,8 @@ private:
     bool m_rawPassThrough;
     Format m_format = Unframed;
     bool m_formatKnown = false;
+    // This connection's run of far-off Net_Packet indices (see above).
+    int m_farRun = 0;
+    quint32 m_lastFarIndex = 0;
+    quint64 m_farRunMark = 0; // the ring's indexedPackets() when the run began
 };

@@ -40,21 +40,24 @@ void StreamReceiver::requestQuit()
     m_socket.shutdown();
 }
 
-QByteArray StreamReceiver::httpRequest(const QString &host, const QString &path)
+QByteArray StreamReceiver::httpRequest(const QString &host, const QString &path, const QByteArray &sessionKey)
 {
     QString p = path;
     if (p.startsWith(QLatin1Char('/')))
         p.remove(0, 1);
-    return QStringLiteral("GET /%1 HTTP/1.0\r\nHost: %2\r\nUser-Agent: %3\r\n\r\n")
-        .arg(p, host, QStringLiteral("STREAMIO 1.0"))
-        .toLatin1();
+    QByteArray request = QStringLiteral("GET /%1 HTTP/1.0\r\nHost: %2\r\nUser-Agent: %3\r\n")
+                             .arg(p, host, QStringLiteral("STREAMIO 1.0"))
+                             .toLatin1();
+    if (!sessionKey.isEmpty())
+        request += "Authorization: Bearer " + sessionKey + "\r\n";
+    return request + "\r\n";
 }
 
 bool StreamReceiver::openConnection()
 {
     if (!m_socket.connectTo(m_host, m_port, true))
         return false;
-    const QByteArray request = httpRequest(m_host, m_path);
+    const QByteArray request = httpRequest(m_host, m_path, m_sessionKey);
     if (!m_socket.sendAll(request.constData(), static_cast<size_t>(request.size()))) {
         m_socket.close();
         return false;

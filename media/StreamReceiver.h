@@ -11,7 +11,9 @@
 class StreamRing;
 
 // Receives the framed stream of a local stream helper over TCP: sends
-//   "GET /<path> HTTP/1.0\r\nHost: <host>\r\nUser-Agent: STREAMIO 1.0\r\n\r\n"
+//   "GET /<path> HTTP/1.0\r\nHost: <host>\r\nUser-Agent: STREAMIO 1.0\r\n"
+//   "Authorization: Bearer <session key>\r\n"   (when a key is set)
+//   "\r\n"
 // skips the reply head up to the first CR LF CR LF whatever its status, and
 // hands every later block to its PacketAssembler. Does not reconnect. When
 // the helper closes a connection that had opened, the thread ends with
@@ -43,7 +45,11 @@ public:
     // From the owner's thread: ends the loop and unblocks a pending receive.
     void requestQuit();
 
-    static QByteArray httpRequest(const QString &host, const QString &path);
+    // The helper's session key (HelperProcess), which it requires of every
+    // viewer; before start().
+    void setSessionKey(const QByteArray &key) { m_sessionKey = key; }
+
+    static QByteArray httpRequest(const QString &host, const QString &path, const QByteArray &sessionKey = {});
     // Set when run() is over, whatever the reason (any thread).
     bool hasEnded() const { return m_ended; }
 
@@ -66,6 +72,7 @@ private:
     int m_port;
     bool m_primary;
     QString m_path; // at most 255 characters, fixed at construction
+    QByteArray m_sessionKey; // fixed before start()
     PacketAssembler m_assembler; // receiver thread
     StreamSocket m_socket; // receive: receiver thread; shutdown: any thread
     std::atomic<bool> m_quit { false }; // set by the owner's thread

@@ -63,6 +63,15 @@ public:
     // caller holds mutex().
     quint32 expectedIndex() const { return m_expectedIndex; }
     void setExpectedIndex(quint32 index) { m_expectedIndex = index; }
+    // A Net_Packet with this index was written: the expected index moves
+    // past it. The caller holds mutex().
+    void noteIndexTaken(quint32 index)
+    {
+        m_expectedIndex = index + 1;
+        ++m_indexedPackets;
+    }
+    // Net_Packets written so far, by every writer. The caller holds mutex().
+    quint64 indexedPackets() const { return m_indexedPackets; }
 
     // Called before decoding starts; in buffering mode nothing is delivered
     // until the start threshold is passed.
@@ -108,6 +117,7 @@ private:
     int m_used = 0; // guarded by m_mutex
     qint64 m_readOffset = 0; // stream offset of m_readPos, guarded by m_mutex
     quint32 m_expectedIndex = 1; // guarded by m_mutex
+    quint64 m_indexedPackets = 0; // guarded by m_mutex
     std::atomic<bool> m_bufferingMode { false }; // set by the player before decoding
     bool m_ready = true; // decoder thread only
     std::atomic<bool> m_closed { false }; // set by the player's thread

@@ -15,7 +15,7 @@ const QString k_emptyJid = QStringLiteral("error, a empty or null jid is detecte
 
 void OxaClient::setUpStreams()
 {
-    m_jingle = new CJingleView(this, HelperStatus::statusPortFromEnvironment());
+    m_jingle = new CJingleView(this);
     m_vara = new CVaraView(this);
     connect(m_jingle, &CJingleView::s_JVSessionStatusChanged, this,
             [this](QString &jid, JID_SESSION_ST &status) { emit OnSessionStatusChanged(jid, status); });

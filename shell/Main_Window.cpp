@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "BoundedDownload.h"
 #include "CJingleView.h"
+#include "CVaraView.h"
 #include "CaptureFiles.h"
 #include "Language.h"
 #include "LoginDialog.h"
@@ -663,7 +664,13 @@ void Main_Window::connectPlayer()
     if (!m_player || m_playerConnected)
         return;
     m_playerConnected = true;
-    m_player->connectHelper(QStringLiteral("127.0.0.1"), m_helperPort, QStringLiteral("xxx.mkv"));
+    // Only the helpers this viewer started, each with its session key.
+    QVector<OxaPlayer::HelperEndpoint> helpers{
+        {m_client->jingleView()->localPort(), m_client->jingleView()->helper().sessionKey()}};
+    CVaraView *vara = m_client->varaView();
+    if (vara->receiver().isRunning())
+        helpers.append({vara->receiverPort(), vara->receiver().sessionKey()});
+    m_player->connectHelpers(QStringLiteral("127.0.0.1"), helpers, QStringLiteral("xxx.mkv"));
     m_player->startDecoding();
 }
 

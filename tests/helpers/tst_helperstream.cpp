@@ -32,10 +32,14 @@ struct ProbeResult
     QString output;
 };
 
-// orvane-probe on the helper pair PORT/PORT+1 until it has seen pictures.
-ProbeResult runProbe(quint16 port, int pictures)
+// orvane-probe on the helper pair PORT/PORT+1 until it has seen pictures;
+// keys: the helpers' session keys, "KEY,KEY".
+ProbeResult runProbe(quint16 port, int pictures, const QByteArray &keys)
 {
     QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORVANE_HELPER_SESSION_KEYS"), QString::fromLatin1(keys));
+    probe.setProcessEnvironment(environment);
     QStringList args{QStringLiteral("--helper"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--pictures"),
                      QString::number(pictures), QStringLiteral("--seconds"), QStringLiteral("30"),
                      QStringLiteral("--no-sound")};
@@ -85,7 +89,6 @@ private:
     OxaClient *m_viewer = nullptr;
     QString m_camJid;
     QTemporaryDir m_work;
-    quint16 m_statusPort = 0;
     quint16 m_port = 0; // helper pair: jv on it, the relay receiver on the next
 
     // Session statuses and download statuses seen on the status port.
@@ -128,7 +131,6 @@ private slots:
         QVERIFY(m_stack.addUser(k_user, k_password));
         m_stack.exportToEnvironment();
         m_camJid = k_user + QLatin1Char('@') + m_stack.domain();
-        m_statusPort = freeUdpPort();
         m_port = freePortPair();
         QVERIFY(m_port > 0);
         // A short recording: a playback reaches its end within the test.
@@ -152,10 +154,10 @@ private slots:
 
     void liveThroughJvOverIce()
     {
-        CJingleView view(nullptr, m_statusPort);
+        CJingleView view;
         startLiveThroughJv(view);
         QVERIFY(listening(m_port));
-        const ProbeResult probe = runProbe(m_port, 30);
+        const ProbeResult probe = runProbe(m_port, 30, view.helper().sessionKey());
         QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + m_cam.output() + jvLog()));
         QVERIFY(probe.summary.value(QStringLiteral("pictures")).toInt() >= 30);
         QTRY_VERIFY_WITH_TIMEOUT(m_sessionStatus.contains(HelperStatus::Connected), k_waitMs);
@@ -182,7 +184,7 @@ private slots:
         QVERIFY(listening(m_port + 1));
         // Only the relay receiver runs: the probe's receiver on PORT finds
         // nobody, the one on PORT+1 gets everything.
-        const ProbeResult probe = runProbe(m_port, 30);
+        const ProbeResult probe = runProbe(m_port, 30, ',' + vara.receiver().sessionKey());
         QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + m_cam.output()));
         QVERIFY2(m_cam.output().contains(QStringLiteral("pair local host remote relay")), qPrintable(m_cam.output()));
         // coturn relayed the stream: an allocation for this run's user and bytes through it.
@@ -197,7 +199,7 @@ private slots:
 
     void playbackThroughJvWithDownloadStatus()
     {
-        CJingleView view(nullptr, m_statusPort);
+        CJingleView view;
         watch(view);
         m_downloads.clear();
         m_viewer->command(&BCP::sendRecordingDlStart, m_camJid, m_viewer->jid(), 0,
@@ -206,7 +208,7 @@ private slots:
         QVERIFY(listening(m_port));
         // The probe plays it as a live stream: its playback mode shows no
         // pictures of a recorded range even straight from the streaming camera.
-        const ProbeResult probe = runProbe(m_port, 20);
+        const ProbeResult probe = runProbe(m_port, 20, view.helper().sessionKey());
         QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + m_cam.output() + jvLog()));
         // Progress while it runs, the hour's file changing at 09:00, then the end of the range.
         QTRY_VERIFY_WITH_TIMEOUT(!m_downloads.isEmpty() && m_downloads.last().value(0) == QLatin1String("6"), k_waitMs);
@@ -243,12 +245,13 @@ private slots:
 
     void helperSurvivesTheCameraGoingAway()
     {
-        CJingleView view(nullptr, m_statusPort);
+        CJingleView view;
         startLiveThroughJv(view);
         // The helper asks the camera for the stream once a player is there.
         QTcpSocket player;
         QTRY_VERIFY((player.connectToHost(QHostAddress::LocalHost, m_port), player.waitForConnected(500)));
-        player.write("GET /xxx.mkv HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: STREAMIO 1.0\r\n\r\n");
+        player.write("GET /xxx.mkv HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: STREAMIO 1.0\r\nAuthorization: Bearer "
+                     + view.helper().sessionKey() + "\r\n\r\n");
         QTRY_VERIFY_WITH_TIMEOUT(m_sessionStatus.contains(HelperStatus::Connected), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(player.bytesAvailable() > 0, k_waitMs);
         m_cam.stop();
@@ -269,10 +272,13 @@ private slots:
     // Last: it stops the XMPP server for a while.
     void streamOutlivesALostXmppConnection()
     {
-        CJingleView view(nullptr, m_statusPort);
+        CJingleView view;
         startLiveThroughJv(view);
         QVERIFY(listening(m_port));
         QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORVANE_HELPER_SESSION_KEYS"), QString::fromLatin1(view.helper().sessionKey()));
+        probe.setProcessEnvironment(environment);
         probe.start(QStringLiteral(ORVANE_BIN_DIR "/orvane-probe"),
                     {QStringLiteral("--helper"), QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--seconds"),
                      QStringLiteral("60"), QStringLiteral("--no-sound")});

@@ -1,17 +1,15 @@
 // The stream helper controllers: command lines and standard input, the
 // EXIT stop and the kill after 1 s, start failures, and the status
-// datagrams on the loopback UDP port.
+// datagrams on the helper's standard output.
 #include "CJingleView.h"
 #include "CVaraView.h"
 #include "FakeHelperDir.h"
-#include "FreePorts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUdpSocket>
 
 namespace {
 
@@ -63,7 +61,7 @@ private slots:
     void datagrams_data();
     void datagrams();
     void fileFinishedOnNameChange();
-    void secondViewWithoutStatusPortStillStarts();
+    void eachViewHearsOnlyItsOwnHelper();
 };
 
 void TestHelperControl::jingleArguments_data()
@@ -92,7 +90,7 @@ void TestHelperControl::jingleArguments()
 void TestHelperControl::passwordTravelsOnStandardInput()
 {
     FakeHelperDir helpers;
-    CJingleView view(nullptr, freeUdpPort());
+    CJingleView view;
     helpers.prepare(view.helper());
     view.start(QStringLiteral("user@orvane.test"), k_password, QStringLiteral("127.0.0.1"),
                QStringLiteral("123456@orvane.test"), QString(), 36184, 0, false);
@@ -122,6 +120,7 @@ void TestHelperControl::varaArgumentsAndAccountInput()
     vara.startReceiver(QStringLiteral("xmpp.host"), QStringLiteral("123456@orvane.test"));
     QTRY_COMPARE(helpers.values(QStringLiteral("in")),
                  (QStringList{QStringLiteral("user@orvane.test"), k_password}));
+    QCOMPARE(helpers.values(QStringLiteral("key")), QStringList{QString::fromLatin1(vara.receiver().sessionKey())});
     QVERIFY(!helpers.values(QStringLiteral("arg")).contains(k_password));
     vara.startSender(QStringLiteral("xmpp.host"), QStringLiteral("123456@orvane.test"));
     QTRY_VERIFY(helpers.values(QStringLiteral("arg")).contains(QStringLiteral("36186")));
@@ -135,7 +134,7 @@ void TestHelperControl::varaArgumentsAndAccountInput()
 void TestHelperControl::stopWritesExit()
 {
     FakeHelperDir helpers;
-    CJingleView view(nullptr, freeUdpPort());
+    CJingleView view;
     helpers.prepare(view.helper());
     QSignalSpy stopped(&view.helper(), &HelperProcess::stopped);
     QSignalSpy failed(&view, &CJingleView::s_HelperFailed);
@@ -152,7 +151,7 @@ void TestHelperControl::stopWritesExit()
 void TestHelperControl::helperIgnoringExitIsKilledAfterOneSecond()
 {
     FakeHelperDir helpers;
-    CJingleView view(nullptr, freeUdpPort());
+    CJingleView view;
     helpers.prepare(view.helper(), /*ignoreExit=*/true);
     QSignalSpy stopped(&view.helper(), &HelperProcess::stopped);
     startJv(view);
@@ -171,7 +170,7 @@ void TestHelperControl::helperIgnoringExitIsKilledAfterOneSecond()
 
 void TestHelperControl::stopWithNothingRunningDoesNothing()
 {
-    CJingleView view(nullptr, freeUdpPort());
+    CJingleView view;
     CVaraView vara;
     QSignalSpy failed(&view, &CJingleView::s_HelperFailed);
     QSignalSpy stopped(&view.helper(), &HelperProcess::stopped);
@@ -187,7 +186,7 @@ void TestHelperControl::stopWithNothingRunningDoesNothing()
 void TestHelperControl::startReplacesRunningHelper()
 {
     FakeHelperDir helpers;
-    CJingleView view(nullptr, freeUdpPort());
+    CJingleView view;
     helpers.prepare(view.helper());
     QSignalSpy stopped(&view.helper(), &HelperProcess::stopped);
     QSignalSpy failed(&view, &CJingleView::s_HelperFailed);
@@ -215,7 +214,7 @@ void TestHelperControl::failuresAreReported()
     QFETCH(bool, missing);
     QFETCH(int, die);
     FakeHelperDir helpers;
-    CJingleView view(nullptr, freeUdpPort());
+    CJingleView view;
     helpers.prepare(view.helper(), false, die);
     if (missing)
         view.helper().setProgramDirectory(helpers.dir.filePath(QStringLiteral("nowhere")));
@@ -233,42 +232,34 @@ void TestHelperControl::failuresAreReported()
 void TestHelperControl::datagrams_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("foreign");
     QTest::addColumn<int>("sessions");
     QTest::addColumn<int>("downloads");
     QTest::addColumn<int>("status");
-    QTest::newRow("session") << QByteArray("123456@orvane.test::0::3") << false << 1 << 0 << 3;
+    QTest::newRow("session") << QByteArray("123456@orvane.test::0::3") << 1 << 0 << 3;
     QTest::newRow("download") << QByteArray("123456@orvane.test::1::3::2026/01/01 08:00:10::2026/01/01 09:00:00::/sd/rec_a.mkv")
-                              << false << 0 << 1 << 3;
-    QTest::newRow("unknown field 1") << QByteArray("123456@orvane.test::2::3") << false << 0 << 0 << -1;
-    QTest::newRow("short download") << QByteArray("123456@orvane.test::1::3::a::b") << false << 0 << 0 << -1;
-    QTest::newRow("digit out of range") << QByteArray("123456@orvane.test::0::7") << false << 0 << 0 << -1;
-    QTest::newRow("two digits") << QByteArray("123456@orvane.test::0::33") << false << 0 << 0 << -1;
-    QTest::newRow("too few fields") << QByteArray("123456@orvane.test::0") << false << 0 << 0 << -1;
-    QTest::newRow("foreign source") << QByteArray("123456@orvane.test::0::3") << true << 0 << 0 << -1;
+                              << 0 << 1 << 3;
+    QTest::newRow("unknown field 1") << QByteArray("123456@orvane.test::2::3") << 0 << 0 << -1;
+    QTest::newRow("short download") << QByteArray("123456@orvane.test::1::3::a::b") << 0 << 0 << -1;
+    QTest::newRow("digit out of range") << QByteArray("123456@orvane.test::0::7") << 0 << 0 << -1;
+    QTest::newRow("two digits") << QByteArray("123456@orvane.test::0::33") << 0 << 0 << -1;
+    QTest::newRow("too few fields") << QByteArray("123456@orvane.test::0") << 0 << 0 << -1;
 }
 
 void TestHelperControl::datagrams()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, foreign);
     QFETCH(int, sessions);
     QFETCH(int, downloads);
     QFETCH(int, status);
-    const quint16 port = freeUdpPort();
-    CJingleView view(nullptr, port);
-    QVERIFY(view.isListening());
+    FakeHelperDir helpers;
+    // A well-formed marker after it: once that arrived, the first was handled.
+    helpers.setStatusLines(bytes + "\nmarker@x::0::0\n");
+    CJingleView view;
+    helpers.prepare(view.helper());
     StatusRecorder status_(view);
     const auto &session = status_.sessions;
     const auto &download = status_.downloads;
-    QUdpSocket sender;
-    // Another host is played by another loopback address.
-    QVERIFY(sender.bind(QHostAddress(foreign ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1")), 0));
-    sender.writeDatagram(bytes, QHostAddress::LocalHost, port);
-    // A well-formed marker after it: once that arrived, the first was handled.
-    sender.close();
-    QUdpSocket marker;
-    marker.writeDatagram("marker@x::0::0", QHostAddress::LocalHost, port);
+    startJv(view);
     QTRY_VERIFY(!session.isEmpty() && session.last().at(0) == QLatin1String("marker@x"));
     QCOMPARE(session.count() - 1, sessions);
     QCOMPARE(download.count(), downloads);
@@ -278,40 +269,52 @@ void TestHelperControl::datagrams()
         QCOMPARE(download.at(0), (QStringList{"123456@orvane.test", QString::number(status), "2026/01/01 08:00:10",
                                               "2026/01/01 09:00:00", "rec_a.mkv"}));
     }
+    view.stop();
+    QTRY_VERIFY(!view.isRunning());
 }
 
 void TestHelperControl::fileFinishedOnNameChange()
 {
-    const quint16 port = freeUdpPort();
-    CJingleView view(nullptr, port);
+    FakeHelperDir helpers;
+    QByteArray lines;
+    for (const char *file : {"/sd/a.mkv", "/sd/a.mkv", "/sd/b.mkv", "/sd/b.mkv", "/sd/c.mkv"})
+        lines += HelperStatus::downloadDatagram(QStringLiteral("cam@x"), HelperStatus::Connected, QStringLiteral("p"),
+                                                QStringLiteral("e"), QString::fromLatin1(file))
+                 + '\n';
+    helpers.setStatusLines(lines);
+    CJingleView view;
+    helpers.prepare(view.helper());
     StatusRecorder status_(view);
     const auto &download = status_.downloads;
     const auto &finished = status_.finished;
-    QUdpSocket sender;
-    for (const char *file : {"/sd/a.mkv", "/sd/a.mkv", "/sd/b.mkv", "/sd/b.mkv", "/sd/c.mkv"})
-        sender.writeDatagram(HelperStatus::downloadDatagram(QStringLiteral("cam@x"), HelperStatus::Connected,
-                                                            QStringLiteral("p"), QStringLiteral("e"),
-                                                            QString::fromLatin1(file)),
-                             QHostAddress::LocalHost, port);
+    startJv(view);
     QTRY_COMPARE(download.count(), 5);
     QCOMPARE(finished.count(), 2);
     QCOMPARE(finished.at(0), (QStringList{"cam@x", "a.mkv"}));
     QCOMPARE(finished.at(1), (QStringList{"cam@x", "b.mkv"}));
+    view.stop();
+    QTRY_VERIFY(!view.isRunning());
 }
 
-void TestHelperControl::secondViewWithoutStatusPortStillStarts()
+void TestHelperControl::eachViewHearsOnlyItsOwnHelper()
 {
-    const quint16 port = freeUdpPort();
-    CJingleView first(nullptr, port);
-    QVERIFY(first.isListening());
-    FakeHelperDir helpers;
-    CJingleView second(nullptr, port);
-    QVERIFY(!second.isListening());
-    helpers.prepare(second.helper());
+    // Two viewers on one computer: each gets its own helper's status.
+    FakeHelperDir firstHelpers, secondHelpers;
+    firstHelpers.setStatusLines("first@x::0::3\n");
+    secondHelpers.setStatusLines("second@x::0::4\n");
+    CJingleView first, second;
+    firstHelpers.prepare(first.helper());
+    secondHelpers.prepare(second.helper());
+    StatusRecorder firstStatus(first), secondStatus(second);
+    startJv(first);
     startJv(second);
-    QTRY_VERIFY(helpers.lines().contains(QStringLiteral("started")));
+    QTRY_COMPARE(firstStatus.sessions.count(), 1);
+    QTRY_COMPARE(secondStatus.sessions.count(), 1);
+    QCOMPARE(firstStatus.sessions.at(0), (QStringList{"first@x", "3"}));
+    QCOMPARE(secondStatus.sessions.at(0), (QStringList{"second@x", "4"}));
+    first.stop();
     second.stop();
-    QTRY_VERIFY(!second.isRunning());
+    QTRY_VERIFY(!first.isRunning() && !second.isRunning());
 }
 
 QTEST_GUILESS_MAIN(TestHelperControl)

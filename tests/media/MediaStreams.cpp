@@ -1,5 +1,6 @@
 #include "MediaStreams.h"
 
+#include "PacketAssembler.h"
 #include "StreamRing.h"
 
 #include <QtEndian>
@@ -20,6 +21,27 @@ QByteArray drain(StreamRing &ring)
     QByteArray out(ring.used(), '\0');
     out.resize(ring.read(out.data(), out.size()));
     return out;
+}
+
+std::optional<QVector<quint32>> mergePair(const IndexSteps &steps)
+{
+    StreamRing ring;
+    PacketAssembler assemblers[2] = { PacketAssembler(&ring, true), PacketAssembler(&ring, false) };
+    for (const auto &step : steps) {
+        QByteArray index(4, '\0');
+        qToLittleEndian<quint32>(step.second, reinterpret_cast<uchar *>(index.data()));
+        // Padded to the 16 bytes that a packet needs to be taken.
+        const QByteArray packet = netPacket(step.second, index + QByteArray(12, 'p'));
+        if (assemblers[step.first].feedBytes(packet.constData(), packet.size()) != packet.size())
+            return std::nullopt;
+    }
+    const QByteArray out = drain(ring);
+    if (out.size() % 16 != 0)
+        return std::nullopt;
+    QVector<quint32> indices;
+    for (int at = 0; at < out.size(); at += 16)
+        indices.append(qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(out.constData() + at)));
+    return indices;
 }
 
 QByteArray mediaFrame(quint32 kind, qint64 timestampMs, const QByteArray &payload)

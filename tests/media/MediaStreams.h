@@ -3,7 +3,10 @@
 #include "H264Fixture.h"
 
 #include <QByteArray>
+#include <QPair>
 #include <QVector>
+
+#include <optional>
 
 class StreamRing;
 
@@ -36,5 +39,12 @@ QByteArray matroskaAudioOnly(int packets);
 
 // Everything the ring holds, read out.
 QByteArray drain(StreamRing &ring);
+
+// Net_Packets on the two connections of a pair, one whole packet per step:
+// (connection 0 or 1, index). Each packet carries its own index; returns
+// the indices that reached the ring, in order, or nullopt when an
+// assembler refused bytes or the ring holds a piece of a packet.
+using IndexSteps = QVector<QPair<int, quint32>>;
+std::optional<QVector<quint32>> mergePair(const IndexSteps &steps);
 
 } // namespace MediaStreams

@@ -13,7 +13,7 @@ using namespace MediaStreams;
 
 namespace {
 
-using Steps = QVector<QPair<int, quint32>>; // (connection, Net_Packet index)
+using Steps = IndexSteps;
 
 QByteArray payload(int i, int size = 40)
 {
@@ -199,20 +199,9 @@ private slots:
     {
         QFETCH(Steps, steps);
         QFETCH(QVector<quint32>, written);
-        StreamRing ring;
-        PacketAssembler assemblers[2] = { PacketAssembler(&ring, true), PacketAssembler(&ring, false) };
-        for (const auto &step : steps) {
-            QByteArray index(4, '\0');
-            qToLittleEndian<quint32>(step.second, reinterpret_cast<uchar *>(index.data()));
-            // Padded to the 16 bytes that a packet needs to be taken.
-            const QByteArray packet = netPacket(step.second, index + QByteArray(12, 'p'));
-            QCOMPARE(assemblers[step.first].feedBytes(packet.constData(), packet.size()), packet.size());
-        }
-        const QByteArray out = drain(ring);
-        QCOMPARE(out.size() % 16, 0);
-        QVector<quint32> indices;
-        for (int at = 0; at < out.size(); at += 16)
-            indices.append(qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(out.constData() + at)));
+        const std::optional<QVector<quint32>> merged = mergePair(steps);
+        QVERIFY(merged);
+        const QVector<quint32> &indices = *merged;
         for (int i = 1; i < indices.size(); ++i)
             QVERIFY2(indices[i] > indices[i - 1],
                      qPrintable(QStringLiteral("%1 after %2").arg(indices[i]).arg(indices[i - 1])));

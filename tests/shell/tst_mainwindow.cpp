@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QSlider>
 #include <QXmppClient.h>
@@ -214,6 +215,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->picture() != first, 5000);
         QCOMPARE(param(commands(QStringLiteral("stream_start")).first(), "url"), QStringLiteral("jv://127.0.0.1"));
         QVERIFY(window()->showImage()->statusText().isEmpty());
+    }
+
+    void liveViewReadsOnlyItsOwnHelper()
+    {
+        // Another local user listens where a relay helper would offer the
+        // stream; this viewer started none there.
+        QTcpServer intruder;
+        QVERIFY(intruder.listen(QHostAddress::LocalHost, m_streamPort + 1));
+        liveView();
+        QVERIFY(newPicture());
+        QVERIFY(!intruder.waitForNewConnection(0));
     }
 
     // Runs under tests/support/with-sound: what the window plays reaches a

@@ -19,6 +19,14 @@ struct FakeHelperDir
             QFile::link(QStringLiteral(FAKE_HELPER), dir.filePath(QString::fromLatin1(name)));
     }
     QString record() const { return dir.filePath(QStringLiteral("record.txt")); }
+    // Status datagrams the stand-in writes to its standard output, one a
+    // line, once it has its session key.
+    void setStatusLines(const QByteArray &lines)
+    {
+        QFile f(dir.filePath(QStringLiteral("status.txt")));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(lines);
+    }
     QStringList lines() const
     {
         QFile f(record());
@@ -43,6 +51,7 @@ struct FakeHelperDir
             e.insert(QStringLiteral("FAKE_HELPER_IGNORE_EXIT"), QStringLiteral("1"));
         if (die >= 0)
             e.insert(QStringLiteral("FAKE_HELPER_DIE"), QString::number(die));
+        e.insert(QStringLiteral("FAKE_HELPER_STATUS"), dir.filePath(QStringLiteral("status.txt")));
         return e;
     }
     void prepare(HelperProcess &helper, bool ignoreExit = false, int die = -1) const

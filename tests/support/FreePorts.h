@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QTcpServer>
-#include <QUdpSocket>
 
 // Free loopback ports for servers a test starts: taken by nobody at the
 // moment of asking.
@@ -16,22 +15,4 @@ inline quint16 freePortPair()
             return first.serverPort();
     }
     return 0;
-}
-
-inline quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return probe.localPort();
-}
-
-// Points the stream helpers' status datagrams (ORVANE_HELPER_STATUS_PORT)
-// at a free port of this test instead of a running viewer's.
-inline bool useOwnHelperStatusPort()
-{
-    const quint16 port = freeUdpPort();
-    if (port == 0)
-        return false;
-    qputenv("ORVANE_HELPER_STATUS_PORT", QByteArray::number(port));
-    return true;
 }

@@ -10,7 +10,7 @@
 // What a test of the viewer's window needs before its first window: the
 // camera simulator built, the stack up and in this process's environment
 // (without the demo's automatic sign-in), and ports of its own for the
-// stream helper's pair and status datagrams. Returns the first port of the
+// stream helper's pair. Returns the first port of the
 // pair, or 0 with the reason in *error.
 inline quint16 prepareViewerTest(ServiceStack &stack, QString *error)
 {
@@ -25,7 +25,7 @@ inline quint16 prepareViewerTest(ServiceStack &stack, QString *error)
     stack.exportToEnvironment();
     qunsetenv("ORVANE_DEMO_ACCOUNT");
     const quint16 pair = freePortPair();
-    if (pair == 0 || !useOwnHelperStatusPort()) {
+    if (pair == 0) {
         *error = QStringLiteral("no free local ports");
         return 0;
     }

@@ -113,8 +113,14 @@ void HelperSession::sessionStatus(int status)
         return;
     m_lastStatus = status;
     log(QStringLiteral("status %1").arg(status));
-    m_status.writeDatagram(HelperStatus::sessionDatagram(m_config.camera, status), QHostAddress::LocalHost,
-                           m_config.statusPort);
+    sendStatus(HelperStatus::sessionDatagram(m_config.camera, status));
+}
+
+void HelperSession::sendStatus(const QByteArray &datagram)
+{
+    std::fwrite(datagram.constData(), 1, size_t(datagram.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 bool HelperSession::start(QString *error)
@@ -320,17 +326,14 @@ void HelperSession::onRecord(const ChannelRecord &record)
             break;
         m_rangeEnd = f[1];
         m_downloadPath = f[2];
-        m_status.writeDatagram(
-            HelperStatus::downloadDatagram(m_config.camera, HelperStatus::Connected, f[0], f[1], f[2]),
-            QHostAddress::LocalHost, m_config.statusPort);
+        sendStatus(HelperStatus::downloadDatagram(m_config.camera, HelperStatus::Connected, f[0], f[1], f[2]));
         break;
     }
     case ChannelRecord::End:
         log(QStringLiteral("the camera sent the whole range"));
         m_ended = true;
-        m_status.writeDatagram(HelperStatus::downloadDatagram(m_config.camera, HelperStatus::Finished, m_rangeEnd,
-                                                              m_rangeEnd, m_downloadPath),
-                               QHostAddress::LocalHost, m_config.statusPort);
+        sendStatus(HelperStatus::downloadDatagram(m_config.camera, HelperStatus::Finished, m_rangeEnd, m_rangeEnd,
+                                                  m_downloadPath));
         closeViewers();
         dropLink(true); // the camera may let go of the session now
         sessionStatus(HelperStatus::Closed);
@@ -367,12 +370,44 @@ void HelperSession::onLocalConnection()
                 return;
             }
             head->append(socket->read(k_maxRequestHead + 1 - head->size()));
-            if (head->contains("\r\n\r\n"))
+            if (!head->contains("\r\n\r\n")) {
+                if (head->size() > k_maxRequestHead)
+                    socket->abort();
+                return;
+            }
+            if (hasSessionKey(*head)) {
                 acceptViewer(socket);
-            else if (head->size() > k_maxRequestHead)
-                socket->abort();
+                return;
+            }
+            // Any local user can connect; only the viewer that started us has the key.
+            log(QStringLiteral("refused a local connection from port %1 without the session key")
+                    .arg(socket->peerPort()));
+            socket->disconnect(this);
+            socket->write("HTTP/1.0 403 Forbidden\r\n\r\n");
+            socket->disconnectFromHost();
         });
     }
+}
+
+// The request head must carry "Authorization: Bearer KEY" with this run's
+// session key.
+bool HelperSession::hasSessionKey(const QByteArray &head) const
+{
+    const QByteArray wanted = QByteArrayLiteral("bearer ") + m_config.sessionKey;
+    for (const QByteArray &line : head.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon).trimmed().toLower() != "authorization")
+            continue;
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (value.size() != wanted.size() || value.left(7).toLower() != wanted.left(7))
+            return false;
+        // Same time whatever the first wrong byte.
+        unsigned char diff = 0;
+        for (int i = 7; i < value.size(); ++i)
+            diff |= uchar(value[i]) ^ uchar(wanted[i]);
+        return diff == 0;
+    }
+    return false;
 }
 
 void HelperSession::forwardTalk()

@@ -12,7 +12,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QUdpSocket>
 
 #include <QXmppClient.h>
 
@@ -33,7 +32,8 @@ struct HelperConfig
     quint16 localPort = 0;
     QString logPath;  // debug log; empty: standard error only
     TurnServer turn;
-    quint16 statusPort = 45454;
+    QByteArray sessionKey; // a viewer's request must carry it (bytes as given)
+    static constexpr int k_minSessionKey = 16;
 
     QString name() const;
     bool relayOnly() const { return kind != Kind::Jingle; }
@@ -42,9 +42,10 @@ struct HelperConfig
 
 // One helper run: signs in as the account, offers an ICE stream to the
 // camera, and bridges it to the viewer on a local TCP port: the camera's
-// stream out to the viewer ("GET ..." then the Net_Packet stream), or the
-// viewer's bytes in to the camera (sending direction). Status datagrams go
-// to the viewer on UDP. Main thread.
+// stream out to the viewer ("GET ..." with the session key, then the
+// Net_Packet stream), or the viewer's bytes in to the camera (sending
+// direction). Status datagrams go to the viewer as lines on standard
+// output. Main thread.
 class HelperSession : public QObject
 {
     Q_OBJECT
@@ -63,6 +64,8 @@ signals:
 private:
     void log(const QString &text);
     void sessionStatus(int status);
+    void sendStatus(const QByteArray &datagram);
+    bool hasSessionKey(const QByteArray &head) const;
     void onXmppConnected();
     void onXmppDisconnected();
     void onPresence(const QXmppPresence &presence);
@@ -87,7 +90,6 @@ private:
     QXmppClient m_client;
     IceSignalling *m_signalling; // owned by m_client
     QTcpServer m_server;
-    QUdpSocket m_status;
     QFile m_logFile;
     QElapsedTimer m_clock;
 

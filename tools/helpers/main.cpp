@@ -7,15 +7,17 @@
 //   VARA_sender   -id SERVER -p 1465 -s CAMERA -l 36186
 //       account JID and password: first two lines of standard input
 //
-// Later lines of standard input: "EXIT" ends the helper; so does the end of
-// its standard input (the viewer is gone).
+// The next line of standard input is the session key that a viewer must
+// give to get the stream. Later lines: "EXIT" ends the helper; so does the
+// end of its standard input (the viewer is gone). Status datagrams go to
+// standard output, one a line.
 #include "HelperSession.h"
-#include "HelperStatus.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -100,6 +102,11 @@ bool parseArguments(const QStringList &args, HelperConfig *config, QString *erro
         return false;
     }
     config->password = QString::fromUtf8(line);
+    if (!readLine(&line) || line.size() < HelperConfig::k_minSessionKey) {
+        *error = QStringLiteral("no session key on standard input");
+        return false;
+    }
+    config->sessionKey = line;
     if (config->jid.isEmpty() || config->server.isEmpty() || config->camera.isEmpty() || config->localPort == 0) {
         *error = QStringLiteral("the account, server, camera and local port are required");
         return false;
@@ -112,6 +119,8 @@ bool parseArguments(const QStringList &args, HelperConfig *config, QString *erro
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // A viewer gone mid-status must not kill the helper before it closed the session.
+    std::signal(SIGPIPE, SIG_IGN);
     HelperConfig config;
     config.kind = HelperConfig::Kind::HELPER_KIND;
     QString error;
@@ -124,7 +133,6 @@ int main(int argc, char *argv[])
     if (ok && xmppPort > 0 && xmppPort < 65536)
         config.xmppPort = quint16(xmppPort);
     config.caFile = qEnvironmentVariable("ORVANE_CA_FILE");
-    config.statusPort = HelperStatus::statusPortFromEnvironment();
     config.turn = TurnServer::fromEnvironment(&error);
     if (!error.isEmpty() || (config.relayOnly() && !config.turn.isSet())) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(config.name()),

@@ -97,7 +97,10 @@ bool ProbeSession::start()
             return false;
         }
     } else {
-        m_player->connectHelper(m_options.host, m_options.port, m_options.path);
+        m_player->connectHelpers(m_options.host,
+                                 { { m_options.port, m_options.sessionKeys[0] },
+                                   { m_options.port + 1, m_options.sessionKeys[1] } },
+                                 m_options.path);
     }
     m_player->startDecoding();
     m_deadline.start(int(m_options.seconds * 1000));

@@ -18,6 +18,8 @@ struct ProbeOptions
     QString host;
     int port = 0;
     QString path = QStringLiteral("xxx.mkv");
+    // The session keys the helpers on PORT and PORT+1 require; empty: none.
+    QByteArray sessionKeys[2];
     bool playback = false;
     bool sound = true;
     int pictures = 0; // 0: no limit

@@ -59,6 +59,11 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(QStringLiteral("path")))
         options.path = parser.value(QStringLiteral("path"));
+    // "KEY,KEY" of the helpers on PORT and PORT+1, from the environment:
+    // unlike a command line, nobody else can read it.
+    const QList<QByteArray> keys = qgetenv("ORVANE_HELPER_SESSION_KEYS").split(',');
+    for (int i = 0; i < 2 && i < keys.size(); ++i)
+        options.sessionKeys[i] = keys[i].trimmed();
     options.playback = parser.isSet(QStringLiteral("playback"));
     options.sound = !parser.isSet(QStringLiteral("no-sound"));
     options.pictures = parser.value(QStringLiteral("pictures")).toInt();
