@@ -3,16 +3,21 @@
 
 #include "UpnpControl.h"
 
+#include "BoundedGet.h"
+
 #include <QDebug>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QUrl>
 #include <QVector>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 const QString UpnpControl::k_friendlyName = QStringLiteral("Zelmor");
 
@@ -21,13 +26,12 @@ namespace {
 const char *const k_actionNames[] = {"Reset", "ResetWifiCfg", "GetPassword", "Seek"};
 // How long a device that said bye-bye has to announce itself again.
 constexpr int k_byeByeGraceMs = 2000;
-
-QString takeString(char *text)
-{
-    const QString s = QString::fromUtf8(text);
-    g_free(text);
-    return s;
-}
+// Every read from a device (description, action list, action answer)
+// ends within this, whatever the device does.
+constexpr int k_fetchTimeoutMs = 10000;
+// Locations not read again (refused, or another maker's device); the
+// record is dropped whole when it grows past this many.
+constexpr int k_rememberedLimit = 256;
 
 // The LAN addresses a camera may be reached at: RFC 1918, link-local, loopback.
 bool isLanAddress(const QHostAddress &a)
@@ -40,13 +44,113 @@ bool isLanAddress(const QHostAddress &a)
            || a.isInSubnet(QHostAddress(QStringLiteral("169.254.0.0")), 16);
 }
 
+// What the control point needs of a device description.
+struct Description
+{
+    struct Service
+    {
+        QString type;
+        QUrl control;
+        QUrl scpd;
+    };
+    QString friendlyName;
+    QString serial;
+    QVector<Service> services;
+};
+
+// Reads the root device's name and serial and every service (of embedded
+// devices too), with their addresses resolved against the location.
+Description parseDescription(const QByteArray &body, const QUrl &location)
+{
+    Description out;
+    QXmlStreamReader xml(body);
+    QStringList path;
+    Description::Service service;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            path << xml.name().toString();
+            const QString name = path.last();
+            const bool rootDevice = path.size() == 3 && path.at(0) == QLatin1String("root")
+                                    && path.at(1) == QLatin1String("device");
+            if (name == QLatin1String("service")) {
+                service = {};
+            } else if (path.size() >= 2 && path.at(path.size() - 2) == QLatin1String("service")) {
+                const QString text = xml.readElementText().trimmed();
+                path.removeLast();
+                if (name == QLatin1String("serviceType"))
+                    service.type = text;
+                else if (name == QLatin1String("controlURL"))
+                    service.control = location.resolved(QUrl(text));
+                else if (name == QLatin1String("SCPDURL"))
+                    service.scpd = location.resolved(QUrl(text));
+            } else if (rootDevice && (name == QLatin1String("friendlyName") || name == QLatin1String("serialNumber"))) {
+                (name == QLatin1String("friendlyName") ? out.friendlyName : out.serial) = xml.readElementText();
+                path.removeLast();
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (path.last() == QLatin1String("service"))
+                out.services << service;
+            path.removeLast();
+        }
+    }
+    return out;
+}
+
+// The actions of a service's action list that the control point uses,
+// with their argument names by direction.
+struct ActionArguments
+{
+    QStringList in;
+    QStringList out;
+};
+QHash<QString, ActionArguments> parseActions(const QByteArray &body)
+{
+    QHash<QString, ActionArguments> out;
+    QXmlStreamReader xml(body);
+    QString actionName;
+    ActionArguments arguments;
+    QString argumentName;
+    QString direction;
+    bool inArgument = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        const QString name = xml.name().toString();
+        if (token == QXmlStreamReader::StartElement) {
+            if (name == QLatin1String("action")) {
+                actionName.clear();
+                arguments = {};
+            } else if (name == QLatin1String("argument")) {
+                inArgument = true;
+                argumentName.clear();
+                direction.clear();
+            } else if (name == QLatin1String("name")) {
+                (inArgument ? argumentName : actionName) = xml.readElementText().trimmed();
+            } else if (name == QLatin1String("direction")) {
+                direction = xml.readElementText().trimmed();
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (name == QLatin1String("argument")) {
+                inArgument = false;
+                (direction == QLatin1String("out") ? arguments.out : arguments.in) << argumentName;
+            } else if (name == QLatin1String("action")) {
+                for (const char *wanted : k_actionNames)
+                    if (actionName == QLatin1String(wanted))
+                        out.insert(actionName, arguments);
+            }
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 struct UpnpControl::Impl
 {
     struct Action
     {
-        GUPnPServiceProxy *service = nullptr; // reference held by Device::services
+        QString serviceType;
+        QUrl control;
         QStringList in;
         QStringList out;
     };
@@ -54,44 +158,42 @@ struct UpnpControl::Impl
     {
         QString udn;
         QString serial;
+        QString location;
         QHostAddress host;
-        GUPnPDeviceProxy *proxy = nullptr;    // own reference
-        QVector<GUPnPServiceInfo *> services; // own references
         QHash<QString, Action> actions;
-        int pending = 0;    // description check and service introspections still open
+        int pending = 0; // description and action lists still being read
         bool kept = false;
         bool leaving = false; // said bye-bye; forgotten unless it announces itself again
-    };
-    // One asynchronous call's context; the control point may be gone when
-    // GLib finishes it (the cancellable was then cancelled).
-    struct Call
-    {
-        QPointer<UpnpControl> owner;
-        QString udn;
-        QString action;
-        QStringList out;
-        GUPnPServiceProxyAction *op = nullptr;
     };
 
     UpnpControl *q;
     QHostAddress interfaceAddress;
     GUPnPContextManager *manager = nullptr;
-    QVector<GUPnPContext *> contexts;          // own references
-    QVector<GUPnPControlPoint *> controlPoints; // own references
-    GCancellable *cancel = g_cancellable_new();
+    QVector<GUPnPContext *> contexts;           // own references
+    QVector<GSSDPResourceBrowser *> browsers;   // own references
     QNetworkAccessManager net;
     QHash<QString, QHostAddress> sourceOfLocation; // from the SSDP messages
+    QSet<QString> notRead;                         // locations not to be read again
     QHash<QString, Device> devices;                // by UDN
     QString current;                               // UDN of the camera last looked up
+    QTimer searchWindow;                           // the first answers to the search are due
 
-    explicit Impl(UpnpControl *owner) : q(owner) { net.setProxy(QNetworkProxy::NoProxy); }
+    explicit Impl(UpnpControl *owner) : q(owner)
+    {
+        net.setProxy(QNetworkProxy::NoProxy);
+        searchWindow.setSingleShot(true);
+        searchWindow.setInterval(UpnpControl::k_searchWindowMs);
+        QObject::connect(&searchWindow, &QTimer::timeout, q, [this] { settleSearch(); });
+    }
 
     ~Impl()
     {
-        g_cancellable_cancel(cancel);
-        for (GUPnPControlPoint *cp : controlPoints) {
-            g_signal_handlers_disconnect_by_data(cp, this);
-            g_object_unref(cp);
+        // No answer arrives for a control point that is gone.
+        for (QNetworkReply *reply : net.findChildren<QNetworkReply *>())
+            reply->disconnect();
+        for (GSSDPResourceBrowser *b : browsers) {
+            g_signal_handlers_disconnect_by_data(b, this);
+            g_object_unref(b);
         }
         for (GUPnPContext *c : contexts) {
             g_signal_handlers_disconnect_by_data(c, this);
@@ -101,34 +203,39 @@ struct UpnpControl::Impl
             g_signal_handlers_disconnect_by_data(manager, this);
             g_object_unref(manager);
         }
-        for (Device &d : devices)
-            release(d);
-        g_object_unref(cancel);
     }
 
-    static void release(Device &d)
+    bool searching() const
     {
-        for (GUPnPServiceInfo *s : d.services)
-            g_object_unref(s);
-        d.services.clear();
-        if (d.proxy)
-            g_object_unref(d.proxy);
-        d.proxy = nullptr;
+        if (searchWindow.isActive())
+            return true;
+        for (const Device &d : devices)
+            if (!d.kept)
+                return true;
+        return false;
     }
 
+    void settleSearch()
+    {
+        if (!searching())
+            emit q->searchSettled();
+    }
+
+    // SSDP only: the description is read here, bounded, and only from the
+    // address that announced it.
     void addContext(GUPnPContext *context)
     {
         g_object_ref(context);
         contexts.append(context);
+        // Connected before the browser's own handler: the source is known
+        // when the browser reports the resource.
         g_signal_connect(context, "message-received", G_CALLBACK(onMessage), this);
-        GUPnPControlPoint *cp = gupnp_control_point_new(context, "upnp:rootdevice");
-        controlPoints.append(cp);
-        g_signal_connect(cp, "device-proxy-available", G_CALLBACK(onAvailable), this);
-        g_signal_connect(cp, "device-proxy-unavailable", G_CALLBACK(onUnavailable), this);
-        if (manager)
-            gupnp_context_manager_manage_control_point(manager, cp);
-        else
-            gssdp_resource_browser_set_active(GSSDP_RESOURCE_BROWSER(cp), TRUE);
+        GSSDPResourceBrowser *browser = gssdp_resource_browser_new(GSSDP_CLIENT(context), "upnp:rootdevice");
+        browsers.append(browser);
+        g_signal_connect(browser, "resource-available", G_CALLBACK(onAvailable), this);
+        g_signal_connect(browser, "resource-unavailable", G_CALLBACK(onUnavailable), this);
+        gssdp_resource_browser_set_active(browser, TRUE);
+        searchWindow.start();
     }
 
     static void onContextAvailable(GUPnPContextManager *, GUPnPContext *context, gpointer self)
@@ -140,19 +247,28 @@ struct UpnpControl::Impl
     static void onMessage(GSSDPClient *, const gchar *fromIp, guint, gint, SoupMessageHeaders *headers, gpointer self)
     {
         const char *location = soup_message_headers_get_one(headers, "Location");
-        if (location && fromIp)
-            static_cast<Impl *>(self)->sourceOfLocation.insert(QString::fromUtf8(location),
-                                                               QHostAddress(QString::fromUtf8(fromIp)));
+        if (!location || !fromIp)
+            return;
+        auto &sources = static_cast<Impl *>(self)->sourceOfLocation;
+        if (sources.size() >= k_rememberedLimit)
+            sources.clear();
+        sources.insert(QString::fromUtf8(location), QHostAddress(QString::fromUtf8(fromIp)));
     }
 
-    static void onAvailable(GUPnPControlPoint *, GUPnPDeviceProxy *proxy, gpointer self)
+    static QString udnOf(const gchar *usn)
     {
-        static_cast<Impl *>(self)->consider(proxy);
+        return QString::fromUtf8(usn).section(QStringLiteral("::"), 0, 0);
     }
 
-    static void onUnavailable(GUPnPControlPoint *, GUPnPDeviceProxy *proxy, gpointer self)
+    static void onAvailable(GSSDPResourceBrowser *, const gchar *usn, GList *locations, gpointer self)
     {
-        static_cast<Impl *>(self)->leave(QString::fromUtf8(gupnp_device_info_get_udn(GUPNP_DEVICE_INFO(proxy))));
+        if (locations && locations->data)
+            static_cast<Impl *>(self)->consider(udnOf(usn), QString::fromUtf8(static_cast<const char *>(locations->data)));
+    }
+
+    static void onUnavailable(GSSDPResourceBrowser *, const gchar *usn, gpointer self)
+    {
+        static_cast<Impl *>(self)->leave(udnOf(usn));
     }
 
     // A device that says bye-bye and at once announces itself again (as
@@ -170,27 +286,32 @@ struct UpnpControl::Impl
         });
     }
 
+    void remember(const QString &location)
+    {
+        if (notRead.size() >= k_rememberedLimit)
+            notRead.clear();
+        notRead.insert(location);
+    }
+
     void refuse(const QString &location, const QString &reason)
     {
         qWarning() << "UpnpControl: device at" << location << "refused:" << reason;
+        remember(location);
         emit q->deviceRefused(location, reason);
     }
 
-    void consider(GUPnPDeviceProxy *proxy)
+    void consider(const QString &udn, const QString &location)
     {
-        GUPnPDeviceInfo *info = GUPNP_DEVICE_INFO(proxy);
-        const QString udn = QString::fromUtf8(gupnp_device_info_get_udn(info));
         auto known = devices.find(udn);
         if (known != devices.end()) {
             known->leaving = false; // back within the grace
             return;
         }
-        if (takeString(gupnp_device_info_get_friendly_name(info)) != k_friendlyName)
-            return; // another maker's device
-        const QString location = QString::fromUtf8(gupnp_device_info_get_location(info));
+        if (notRead.contains(location))
+            return;
         const QUrl url(location);
         const QHostAddress host(url.host());
-        if (url.scheme() != QLatin1String("http") || host.isNull()) {
+        if (url.scheme() != QLatin1String("http") || host.protocol() != QAbstractSocket::IPv4Protocol) {
             refuse(location, QStringLiteral("the location is not http on an IPv4 address"));
             return;
         }
@@ -204,96 +325,64 @@ struct UpnpControl::Impl
         }
         Device device;
         device.udn = udn;
-        device.serial = takeString(gupnp_device_info_get_serial_number(info));
         device.host = host;
-        device.proxy = GUPNP_DEVICE_PROXY(g_object_ref(proxy));
+        device.location = location;
         device.pending = 1;
-        GList *services = gupnp_device_info_list_services(info);
-        for (GList *s = services; s; s = s->next) {
-            device.services.append(GUPNP_SERVICE_INFO(s->data)); // the list's reference
-            ++device.pending;
-        }
-        g_list_free(services);
         devices.insert(udn, device);
-        checkDescription(udn, url);
-        for (GUPnPServiceInfo *s : devices[udn].services)
-            gupnp_service_info_introspect_async(s, cancel, onIntrospected, new Call{q, udn, {}, {}, nullptr});
-    }
-
-    // GUPnP read the description already; this reads it again, bounded,
-    // so that a device with an oversized or DTD-bearing one is not kept.
-    void checkDescription(const QString &udn, const QUrl &url)
-    {
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply *reply = net.get(request);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-            if (received > k_descriptionLimit)
-                reply->abort();
-        });
-        QObject::connect(reply, &QNetworkReply::finished, q, [this, reply, udn, url] {
-            reply->deleteLater();
-            QString fault;
-            const QByteArray body = reply->readAll();
-            if (reply->bytesAvailable() > 0 || body.size() > k_descriptionLimit
-                || reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > k_descriptionLimit)
-                fault = QStringLiteral("the description is larger than 64 KiB");
-            else if (reply->error() != QNetworkReply::NoError)
-                fault = QStringLiteral("the description could not be read: ") + reply->errorString();
-            else
-                fault = UpnpControl::descriptionFault(body);
+        fetch(url, [this, udn, url](const QByteArray &body, const QString &readFault) {
+            if (!devices.contains(udn))
+                return;
+            QString fault = readFault.isEmpty() ? UpnpControl::descriptionFault(body) : QStringLiteral("the description could not be read: ") + readFault;
             if (!fault.isEmpty()) {
                 refuse(url.toString(), fault);
                 forget(udn, false);
                 return;
             }
-            settle(udn);
+            described(udn, parseDescription(body, url));
         });
     }
 
-    static void onIntrospected(GObject *source, GAsyncResult *result, gpointer data)
+    void fetch(const QUrl &url, std::function<void(const QByteArray &, const QString &)> done)
     {
-        std::unique_ptr<Call> call(static_cast<Call *>(data));
-        GError *error = nullptr;
-        GUPnPServiceIntrospection *intro =
-            gupnp_service_info_introspect_finish(GUPNP_SERVICE_INFO(source), result, &error);
-        if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-            g_error_free(error);
-            return;
-        }
-        if (!call->owner) {
-            g_clear_error(&error);
-            if (intro)
-                g_object_unref(intro);
-            return;
-        }
-        Impl *d = call->owner->d.get();
-        auto it = d->devices.find(call->udn);
-        if (it != d->devices.end() && intro) {
-            for (const char *name : k_actionNames) {
-                const GUPnPServiceActionInfo *a = gupnp_service_introspection_get_action(intro, name);
-                if (!a)
-                    continue;
-                Action action;
-                action.service = GUPNP_SERVICE_PROXY(source);
-                for (GList *l = a->arguments; l; l = l->next) {
-                    const auto *arg = static_cast<GUPnPServiceActionArgInfo *>(l->data);
-                    (arg->direction == GUPNP_SERVICE_ACTION_ARG_DIRECTION_IN ? action.in : action.out)
-                        << QString::fromUtf8(arg->name);
-                }
-                it->actions.insert(QString::fromUtf8(name), action);
-            }
-        }
-        if (error) {
-            qWarning() << "UpnpControl: service of" << call->udn << "not read:" << error->message;
-            g_error_free(error);
-        }
-        if (intro)
-            g_object_unref(intro);
-        d->settle(call->udn);
+        boundedRequest(net, QNetworkRequest(url), QByteArray(), UpnpControl::k_descriptionLimit, k_fetchTimeoutMs, q,
+                       [done](const QByteArray &body, const QString &fault, int) { done(body, fault); });
     }
 
-    // One of the device's checks is done; the last one keeps it.
+    void described(const QString &udn, const Description &description)
+    {
+        Device &device = devices[udn];
+        if (description.friendlyName != k_friendlyName) {
+            // Another maker's device: not read again while it keeps announcing.
+            remember(device.location);
+            forget(udn, false);
+            return;
+        }
+        device.serial = description.serial;
+        for (const Description::Service &service : description.services) {
+            // Actions are invoked on, and lists read from, the device's own address only.
+            if (service.control.scheme() != QLatin1String("http") || QHostAddress(service.control.host()) != device.host
+                || service.scpd.scheme() != QLatin1String("http") || QHostAddress(service.scpd.host()) != device.host)
+                continue;
+            ++device.pending;
+            fetch(service.scpd, [this, udn, service](const QByteArray &body, const QString &readFault) {
+                auto it = devices.find(udn);
+                if (it == devices.end())
+                    return;
+                const QString fault = readFault.isEmpty() ? UpnpControl::descriptionFault(body) : readFault;
+                if (fault.isEmpty()) {
+                    const QHash<QString, ActionArguments> found = parseActions(body);
+                    for (auto a = found.cbegin(); a != found.cend(); ++a)
+                        it->actions.insert(a.key(), Action{service.type, service.control, a->in, a->out});
+                } else {
+                    qWarning() << "UpnpControl: actions of" << udn << "at" << service.scpd.toString() << "not read:" << fault;
+                }
+                settle(udn);
+            });
+        }
+        settle(udn);
+    }
+
+    // One of the device's reads is done; the last one keeps it.
     void settle(const QString &udn)
     {
         auto it = devices.find(udn);
@@ -301,6 +390,7 @@ struct UpnpControl::Impl
             return;
         it->kept = true;
         emit q->deviceKept(it->serial);
+        settleSearch();
     }
 
     void forget(const QString &udn, bool announce = true)
@@ -310,7 +400,6 @@ struct UpnpControl::Impl
             return;
         const QString serial = it->serial;
         const bool wasKept = it->kept;
-        release(*it);
         devices.erase(it);
         // The camera stays the current one by its UDN: a camera that says
         // bye-bye and at once announces itself again (as GSSDP does at
@@ -321,6 +410,8 @@ struct UpnpControl::Impl
         }
         if (announce && wasKept)
             emit q->deviceForgotten(serial);
+        if (!wasKept)
+            settleSearch();
     }
 
     const Device *currentDevice() const
@@ -329,55 +420,26 @@ struct UpnpControl::Impl
         return it == devices.constEnd() || !it->kept ? nullptr : &*it;
     }
 
-    static void onActionDone(GObject *source, GAsyncResult *result, gpointer data)
+    // The values of the answer's elements named as the action's outputs,
+    // in their order; the text of a UPnP error otherwise.
+    static QStringList parseAnswer(const QByteArray &body, const QStringList &outputs, QString *upnpError)
     {
-        std::unique_ptr<Call> call(static_cast<Call *>(data));
-        GError *error = nullptr;
-        gupnp_service_proxy_call_action_finish(GUPNP_SERVICE_PROXY(source), result, &error);
-        const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-        if (cancelled || !call->owner) {
-            g_clear_error(&error);
-            gupnp_service_proxy_action_unref(call->op);
-            return;
+        QHash<QString, QString> found;
+        QXmlStreamReader xml(body);
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QString name = xml.name().toString();
+            if (outputs.contains(name) || name == QLatin1String("errorCode") || name == QLatin1String("errorDescription"))
+                found.insert(name, xml.readElementText());
         }
-        UpnpControl *q = call->owner;
+        if (found.contains(QStringLiteral("errorCode")))
+            *upnpError = found.value(QStringLiteral("errorCode")) + QLatin1Char(' ')
+                         + found.value(QStringLiteral("errorDescription"));
         QStringList values;
-        if (!error && !call->out.isEmpty()) {
-            GList *names = nullptr;
-            GList *types = nullptr;
-            QVector<QByteArray> keep;
-            for (const QString &n : call->out) {
-                keep.append(n.toUtf8());
-                names = g_list_append(names, keep.last().data());
-                types = g_list_append(types, GSIZE_TO_POINTER(G_TYPE_STRING));
-            }
-            GList *out = nullptr;
-            if (gupnp_service_proxy_action_get_result_list(call->op, names, types, &out, &error)) {
-                for (GList *l = out; l; l = l->next) {
-                    auto *v = static_cast<GValue *>(l->data);
-                    values << QString::fromUtf8(g_value_get_string(v));
-                    g_value_unset(v);
-                    g_free(v);
-                }
-                g_list_free(out);
-            }
-            g_list_free(names);
-            g_list_free(types);
-        }
-        gupnp_service_proxy_action_unref(call->op);
-        if (error) {
-            const QString message = QString::fromUtf8(error->message);
-            g_error_free(error);
-            qWarning() << "UpnpControl:" << call->action << "failed:" << message;
-            emit q->actionFinished(call->action, false, message);
-            return;
-        }
-        // The password is handed on, never written to the log.
-        if (call->action == QLatin1String("GetPassword") && call->udn == q->d->current && !values.isEmpty()) {
-            q->m_password = values.first();
-            emit q->sig_password(q->m_password);
-        }
-        emit q->actionFinished(call->action, true, QString());
+        for (const QString &o : outputs)
+            values << found.value(o);
+        return values;
     }
 };
 
@@ -399,6 +461,8 @@ UpnpControl::UpnpControl(const QHostAddress &interfaceAddress, QObject *parent)
     : QObject(parent), d(std::make_unique<Impl>(this))
 {
     d->interfaceAddress = interfaceAddress;
+    // Searching from the start: a view that starts at once waits for it.
+    d->searchWindow.start();
     QTimer::singleShot(0, this, &UpnpControl::init_control_point);
 }
 
@@ -424,6 +488,11 @@ void UpnpControl::init_control_point()
     }
     d->addContext(context);
     g_object_unref(context);
+}
+
+bool UpnpControl::searching() const
+{
+    return d->searching();
 }
 
 bool UpnpControl::lookUp(const QString &cameraJid)
@@ -464,29 +533,44 @@ bool UpnpControl::invoke(const QString &name, const QStringList &values)
     const Impl::Device *device = d->currentDevice();
     if (!device || !device->actions.contains(name))
         return false;
-    const Impl::Action &action = device->actions[name];
+    const Impl::Action action = device->actions.value(name);
     // Declared inputs in order; those not given are instance numbers, 0.
-    QVector<QByteArray> names;
-    QVector<GValue> gvalues(action.in.size());
-    GList *inNames = nullptr;
-    GList *inValues = nullptr;
-    for (int i = 0; i < action.in.size(); ++i) {
-        names.append(action.in.at(i).toUtf8());
-        g_value_init(&gvalues[i], G_TYPE_STRING);
-        g_value_set_string(&gvalues[i], (i < values.size() ? values.at(i) : QStringLiteral("0")).toUtf8().constData());
-    }
-    for (int i = 0; i < action.in.size(); ++i) {
-        inNames = g_list_append(inNames, names[i].data());
-        inValues = g_list_append(inValues, &gvalues[i]);
-    }
-    GUPnPServiceProxyAction *op =
-        gupnp_service_proxy_action_new_from_list(name.toUtf8().constData(), inNames, inValues);
-    g_list_free(inNames);
-    g_list_free(inValues);
-    for (GValue &v : gvalues)
-        g_value_unset(&v);
-    auto *call = new Impl::Call{this, device->udn, name, action.out, op};
-    gupnp_service_proxy_call_action_async(action.service, op, d->cancel, Impl::onActionDone, call);
+    QByteArray envelope;
+    QXmlStreamWriter xml(&envelope);
+    xml.writeStartDocument();
+    xml.writeNamespace(QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/"), QStringLiteral("s"));
+    xml.writeStartElement(QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/"), QStringLiteral("Envelope"));
+    xml.writeAttribute(QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/"), QStringLiteral("encodingStyle"),
+                       QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/"));
+    xml.writeStartElement(QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/"), QStringLiteral("Body"));
+    xml.writeNamespace(action.serviceType, QStringLiteral("u"));
+    xml.writeStartElement(action.serviceType, name);
+    for (int i = 0; i < action.in.size(); ++i)
+        xml.writeTextElement(action.in.at(i), i < values.size() ? values.at(i) : QStringLiteral("0"));
+    xml.writeEndDocument();
+
+    QNetworkRequest request(action.control);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/xml; charset=\"utf-8\""));
+    request.setRawHeader("SOAPACTION", '"' + (action.serviceType + QLatin1Char('#') + name).toUtf8() + '"');
+    const QString udn = device->udn;
+    const QStringList outputs = action.out;
+    boundedRequest(d->net, request, envelope, k_descriptionLimit, k_fetchTimeoutMs, this,
+                   [this, udn, name, outputs](const QByteArray &body, const QString &readFault, int) {
+                       QString upnpError;
+                       const QStringList values = Impl::parseAnswer(body, outputs, &upnpError);
+                       const QString fault = upnpError.isEmpty() ? readFault : upnpError;
+                       if (!fault.isEmpty()) {
+                           qWarning() << "UpnpControl:" << name << "failed:" << fault;
+                           emit actionFinished(name, false, fault);
+                           return;
+                       }
+                       // The password is handed on, never written to the log.
+                       if (name == QLatin1String("GetPassword") && udn == d->current && !values.isEmpty()) {
+                           m_password = values.first();
+                           emit sig_password(m_password);
+                       }
+                       emit actionFinished(name, true, QString());
+                   });
     return true;
 }
 

@@ -15,11 +15,13 @@
 //
 // Runs on the thread that made it (the GUI thread) through GLib's default
 // main context, which Qt's event loop on Linux iterates (the GLib event
-// dispatcher). A device is kept only when its description location is on
-// the address its SSDP message came from, that address is private,
-// link-local or loopback, and the description (at most 64 KiB, no DTD)
-// and its services' action lists were read. A device that says bye-bye or
-// outlives its max-age is forgotten.
+// dispatcher). Discovery is SSDP alone: a device's description is read
+// here, and only when its location is on the address its SSDP message came
+// from and that address is private, link-local or loopback; every read
+// (description, action lists, action answers) is bounded to 64 KiB and
+// 10 s. A device is kept when its description (no DTD) and its services'
+// action lists were read. A device that says bye-bye or outlives its
+// max-age is forgotten.
 class UpnpControl : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,9 @@ class UpnpControl : public QObject
 public:
     static constexpr qint64 k_descriptionLimit = 64 * 1024; // bytes
     static const QString k_friendlyName;                   // "Zelmor", compared exactly
+    // How long after the start the first answers to the search are
+    // awaited (answers come within the search's MX, a few seconds): ms.
+    static constexpr int k_searchWindowMs = 3500;
 
     // Discovers on every IPv4 interface.
     explicit UpnpControl(QObject *parent = nullptr);
@@ -38,6 +43,10 @@ public:
     // Whether the camera is on the LAN. On true, lanAddress() and the
     // actions belong to it; the password is forgotten until requested.
     bool lookUp(const QString &cameraJid);
+    // Whether discovery may still find cameras that are there: the first
+    // answers are due, or a device is still being read. Ends with
+    // searchSettled().
+    bool searching() const;
     QString lanAddress() const { return m_lanAddress; }
     QString password() const { return m_password; }
     // Actions the looked-up camera offers, of Reset, ResetWifiCfg, GetPassword, Seek.
@@ -61,6 +70,7 @@ signals:
     void sig_password(const QString &password);
     void deviceKept(const QString &serial);
     void deviceForgotten(const QString &serial);
+    void searchSettled();
     void deviceRefused(const QString &location, const QString &reason);
     void actionFinished(const QString &action, bool ok, const QString &error);
 

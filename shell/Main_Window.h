@@ -312,6 +312,8 @@ public:
 private slots:
     void onLanConnected();
     void onLanFailed(const QString &reason);
+    void onLanCameraKept(const QString &serial);
+    void onLanSearchOver();
     void onWizardPresence(const QString &bareJid, const QString &resource);
     void onWizardFinished(int result);
 
@@ -334,6 +336,13 @@ private:
     class UpnpControl *m_upnp = nullptr; // owned (child), one per window
     bool m_lanView = false;
     bool m_lanRefused = false; // the LAN port failed: this start goes through the cloud
+    // A live view waits for discovery that has only just begun, at most
+    // k_lanWaitMs, before it takes the cloud's route.
+    static constexpr int k_lanWaitMs = 5000;
+    QTimer m_lanWait;
+    bool m_lanWaiting = false;
+    bool m_lanWaitOver = false; // this start takes the cloud's route without waiting
+    QString m_lanFailedCamera;  // its LAN port failed: not moved there when found again
     class WizardDialog *m_wizard = nullptr; // owned (child) while open
 
     // --- Weibo share (Main_WindowWeibo.cpp) ------------------------------

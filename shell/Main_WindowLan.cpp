@@ -19,16 +19,56 @@
 void Main_Window::initLan()
 {
     m_upnp = new UpnpControl(QHostAddress(ServiceConfig::lanAddress()), this);
+    connect(m_upnp, &UpnpControl::deviceKept, this, &Main_Window::onLanCameraKept);
+    connect(m_upnp, &UpnpControl::searchSettled, this, &Main_Window::onLanSearchOver);
+    m_lanWait.setSingleShot(true);
+    m_lanWait.setInterval(k_lanWaitMs);
+    connect(&m_lanWait, &QTimer::timeout, this, &Main_Window::onLanSearchOver);
     m_loginDialog->setUpnp(m_upnp);
 }
 
 bool Main_Window::startLanView()
 {
     m_lanView = false;
-    if (m_lanRefused || !m_upnp->lookUp(m_cameraJid))
+    m_lanWaiting = false;
+    m_lanWait.stop();
+    if (m_lanRefused)
         return false;
+    if (!m_upnp->lookUp(m_cameraJid)) {
+        // Discovery that has only just begun may not have found the camera
+        // yet: the route is chosen once it has, or after a short wait.
+        if (m_lanWaitOver || !m_upnp->searching())
+            return false;
+        m_lanWaiting = true;
+        m_lanWait.start();
+        m_showImage->setStatusText(tr("Connecting..."));
+        return true;
+    }
     newPlayer();
     return connectLan(k_lanLivePort);
+}
+
+void Main_Window::onLanSearchOver()
+{
+    if (!m_lanWaiting)
+        return;
+    m_lanWaiting = false;
+    m_lanWait.stop();
+    if (!m_viewing || m_kind != KindLive)
+        return;
+    m_lanWaitOver = true;
+    start_live_view();
+    m_lanWaitOver = false;
+}
+
+void Main_Window::onLanCameraKept(const QString &serial)
+{
+    // A live view waiting for discovery, or one that went through the
+    // cloud's helper before the camera was found, moves to the camera's
+    // own port; one whose LAN port failed stays where it is.
+    if (serial != cameraId() || !m_viewing || m_kind != KindLive || m_lanView || m_cameraJid == m_lanFailedCamera)
+        return;
+    start_live_view();
 }
 
 bool Main_Window::startLanPlayback()
@@ -75,6 +115,7 @@ void Main_Window::onLanConnected()
         m_client->command(&BCP::sendVideoBitsrate, m_cameraJid, 2);
         m_client->command(&BCP::sendVideoFps, m_cameraJid, QStringLiteral("15"));
     }
+    m_lanFailedCamera.clear();
     setTitle(m_kind == KindLive ? QT_TR_NOOP("Live View") : QT_TR_NOOP("Remote Playback"));
     m_supervisor.startView(2);
     m_playerConnected = true;
@@ -97,6 +138,7 @@ void Main_Window::onLanFailed(const QString &reason)
         return;
     qWarning().noquote() << "LAN view of" << m_cameraJid << "failed:" << reason << "- using the cloud";
     m_lanView = false;
+    m_lanFailedCamera = m_cameraJid;
     m_lanRefused = true;
     if (m_kind == KindLive)
         start_live_view();

@@ -43,6 +43,8 @@ bool CamSimLan::start(QString *error)
         (playback ? m_playback : m_live) = server;
     }
 #endif
+    if (!m_options.upnp)
+        return true;
     UpnpCamera::Options u;
     u.address = m_options.address;
     u.serial = m_options.serial;

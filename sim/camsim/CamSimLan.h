@@ -25,6 +25,7 @@ public:
         QString password;   // what GetPassword answers
         QString friendlyName = QStringLiteral("Zelmor");
         QString logPath;    // the camera's command log, appended to
+        bool upnp = true;   // false: the ports only, announced by someone else (a test)
     };
 
     CamSimLan(const Options &options, const CamSim *sim, QObject *parent = nullptr);

@@ -124,12 +124,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption upnpName(QStringLiteral("upnp-name"),
                                       QStringLiteral("The UPnP device's friendly name (default Zelmor)."),
                                       QStringLiteral("name"), QStringLiteral("Zelmor"));
+    const QCommandLineOption lanNoUpnp(QStringLiteral("lan-no-upnp"),
+                                       QStringLiteral("With --lan, serve the ports but do not announce them over "
+                                                      "UPnP (a test announces the camera when it chooses)."));
     const QCommandLineOption listenTones(QStringLiteral("listen-tones"),
                                          QStringLiteral("Start offline, listening to this PulseAudio source for the "
                                                         "wireless set-up's tones; sign in once they name one of the "
                                                         "state's sites with its key."),
                                          QStringLiteral("source"));
-    parser.addOptions({lan, upnpName, listenTones});
+    parser.addOptions({lan, upnpName, lanNoUpnp, listenTones});
     parser.addOptions({libDialect, server, port, jid, password, passwordFile, ca, state, log, alarmAfter, alarmEvery, rebootMs,
                        streamPort, pictureDir, pairingWindow, printDefaults});
     parser.process(app);
@@ -221,6 +224,7 @@ int main(int argc, char *argv[])
         o.password = options.password;
         o.friendlyName = parser.value(upnpName);
         o.logPath = options.logPath;
+        o.upnp = !parser.isSet(lanNoUpnp);
         onLan = std::make_unique<CamSimLan>(o, &sim);
         if (!onLan->start(&error)) {
             err << "orvane-camsim: on the LAN: " << error << "\n";

@@ -12,6 +12,7 @@
 #include "OxaClient.h"
 #include "ServiceStack.h"
 #include "TitleBar.h"
+#include "UpnpCamera.h"
 #include "UpnpControl.h"
 #include "ViewerTestSetup.h"
 #include "NaviBar.h"
@@ -69,8 +70,9 @@ private:
         return out;
     }
 
-    // A camera on the LAN and a window that has found it.
-    void startCameraAndWindow(const QString &user, const QJsonObject &state = {})
+    // A camera on the LAN and a window that has found it; unannounced: the
+    // camera's ports are there, but it is not announced over UPnP.
+    void startCameraAndWindow(const QString &user, const QJsonObject &state = {}, bool announced = true)
     {
         m_user = user;
         QVERIFY(m_stack.addUser(m_user, k_password));
@@ -79,12 +81,16 @@ private:
             QFile f(m_cam->statePath());
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(state).toJson()) > 0);
         }
-        QVERIFY(m_cam->start(m_stack, m_user, k_password, {QStringLiteral("--lan"), QStringLiteral("127.0.0.1")}));
+        QStringList lan{QStringLiteral("--lan"), QStringLiteral("127.0.0.1")};
+        if (!announced)
+            lan << QStringLiteral("--lan-no-upnp");
+        QVERIFY(m_cam->start(m_stack, m_user, k_password, lan));
         QVERIFY(m_cam->waitOnline());
         m_frame = std::make_unique<BackgroundFrame>();
         m_frame->show();
         window()->setAudioEnabled(false);
-        QTRY_COMPARE_WITH_TIMEOUT(window()->upnp()->serials(), QStringList{m_user}, k_waitMs);
+        if (announced)
+            QTRY_COMPARE_WITH_TIMEOUT(window()->upnp()->serials(), QStringList{m_user}, k_waitMs);
     }
 
 private slots:
@@ -167,6 +173,34 @@ private slots:
         // after it moved back to where the stream really was.
         slider->setValue(0);
         QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= target && slider->value() < target + 60, k_waitMs);
+    }
+
+    void liveViewMovesToTheCameraFoundLater()
+    {
+        // Discovery has not found the camera when the view starts: the view
+        // goes through the cloud, and moves once the camera is found.
+        startCameraAndWindow(QStringLiteral("410004"), {}, false);
+        QVERIFY(signInThroughDialog(window()->loginDialog(), m_user, k_password, k_waitMs));
+        // The helper's view is up and showing pictures.
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
+        QVERIFY(!params("stream_start", "url").isEmpty());
+        QVERIFY(window()->client()->jingleView()->isRunning());
+        QVERIFY(!window()->viewOnLan());
+        UpnpCamera::Options o;
+        o.serial = m_user;
+        o.password = k_password;
+        UpnpCamera announce(o);
+        QString error;
+        QVERIFY2(announce.start(&error), qPrintable(error));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->viewOnLan(), k_waitMs);
+        // The helper's stream is given back, and the pictures come from the LAN port.
+        QTRY_VERIFY_WITH_TIMEOUT(!params("stream_stop", "url").isEmpty(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->client()->jingleView()->isRunning(), k_waitMs);
+        const QImage before = window()->showImage()->picture();
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull() && window()->showImage()->picture() != before,
+                                 k_waitMs);
+        QVERIFY(window()->viewOnLan());
+        QCOMPARE(window()->viewKind(), Main_Window::KindLive);
     }
 
     void liveViewGoesStraightToTheCamera()
