@@ -1,5 +1,7 @@
 #include "ServiceStack.h"
 
+#include "FreePorts.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -130,6 +132,11 @@ void ServiceStack::exportToEnvironment() const
 {
     for (const QString &key : m_env.keys())
         qputenv(key.toUtf8().constData(), m_env.value(key).toUtf8());
+    // Helper status datagrams of this test's viewers and helpers stay
+    // between them, away from another test's (or a running viewer's)
+    // fixed port.
+    if (!qEnvironmentVariableIsSet("ORVANE_HELPER_STATUS_PORT"))
+        useOwnHelperStatusPort();
 }
 
 QProcessEnvironment ServiceStack::processEnvironment() const

@@ -60,7 +60,8 @@ public:
     QString prosodyLog() const;
 
     // Puts every ORVANE_... value into this process's environment so that
-    // the code under test reads them like the demo does.
+    // the code under test reads them like the demo does, and (unless one is
+    // set) a helper status port of this process's own.
     void exportToEnvironment() const;
     // The same values, for a child process.
     QProcessEnvironment processEnvironment() const;
