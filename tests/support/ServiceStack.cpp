@@ -135,7 +135,7 @@ void ServiceStack::exportToEnvironment() const
     // Helper status datagrams of this test's viewers and helpers stay
     // between them, away from another test's (or a running viewer's)
     // fixed port.
-    if (!qEnvironmentVariableIsSet("ORVANE_HELPER_STATUS_PORT"))
+    if (qEnvironmentVariableIntValue("ORVANE_HELPER_STATUS_PORT") <= 0)
         useOwnHelperStatusPort();
 }
 
