@@ -176,6 +176,7 @@ void Main_Window::setStatus(const QString &text)
     m_statusText = text;
     m_statusItem->setText(QString(text).replace(QLatin1Char('\n'), QStringLiteral("  \u00b7  ")));
     placeStatus();
+    emit statusChanged(text);
 }
 
 void Main_Window::placeStatus()

@@ -81,6 +81,8 @@ public:
     QDateTime playbackStart() const { return m_rangeStart; }
     QDateTime playbackEnd() const { return m_rangeEnd; }
     bool reconnecting() const { return m_retryTimer.isActive(); }
+    // The stream supervision's clock (one tick per 100 ms); tests count its ticks.
+    QTimer *viewTimer() { return &m_viewTimer; }
     // The signed-in account's folders, native paths ending in a separator.
     QString downloadDir() const { return m_downloadDir; }
     QString snapshotDir() const { return m_snapshotDir; }
@@ -97,6 +99,8 @@ public:
     void setViewRetryPolicy(const ReconnectPolicy &policy) { m_retrySchedule.setPolicy(policy); }
 
 signals:
+    // The title bar's status line changed.
+    void statusChanged(const QString &text);
     void view_logout();
     void view_resize(int width, int height);
 

@@ -28,9 +28,12 @@ void vShowImage::setStatusText(const QString &text, int pointSize)
 {
     if (text == m_status && pointSize == m_pointSize)
         return;
+    const bool changed = text != m_status;
     m_status = text;
     m_pointSize = pointSize;
     update();
+    if (changed)
+        emit statusTextChanged(text);
 }
 
 void vShowImage::resizeEvent(int width, int height)

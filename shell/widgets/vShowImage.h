@@ -29,6 +29,8 @@ public:
 
 signals:
     void mouse_move(int dx, int dy);
+    // The text over the picture changed (empty: none).
+    void statusTextChanged(const QString &text);
 
 public slots:
     void on_mouse_move(int dx, int dy);

@@ -254,7 +254,12 @@ void CameraIceSession::onReceived(const QByteArray &bytes)
             continue;
         if (m_talkBytes == 0)
             qInfo().noquote() << "camsim: talk from" << m_offer.from;
+        const qint64 before = m_talkBytes;
         m_talkBytes += record.payload.size();
+        // Each whole kilobyte, so that a test knows its bytes are in
+        // before it ends the session.
+        if (m_talkBytes / 1000 > before / 1000)
+            qInfo().noquote() << "camsim: talk" << (m_talkBytes / 1000) * 1000 << "bytes so far";
     }
 }
 

@@ -90,6 +90,7 @@ private:
     QString m_camJid;
     QTemporaryDir m_work;
     quint16 m_port = 0; // helper pair: jv on it, the relay receiver on the next
+    int m_camOutputMark = 0;
 
     // Session statuses and download statuses seen on the status port.
     QList<int> m_sessionStatus;
@@ -120,6 +121,14 @@ private:
         view.start(m_viewer->jid(), k_password, QStringLiteral("127.0.0.1"), m_camJid, QString(), m_port, 0, true);
     }
 
+    // What the camera printed since init(): one function's sessions only.
+    QString camOutput() { return m_cam.output().mid(m_camOutputMark); }
+    bool iceConnectedSince(int mark)
+    {
+        static const QRegularExpression connected(QStringLiteral("ICE session \\S+ connected"));
+        return m_cam.output().mid(mark).contains(connected);
+    }
+
     QString jvLog() const { return readFile(m_work.filePath(QStringLiteral(".\\debug.log").replace('\\', '/'))); }
 
 private slots:
@@ -131,7 +140,7 @@ private slots:
         QVERIFY(m_stack.addUser(k_user, k_password));
         m_stack.exportToEnvironment();
         m_camJid = k_user + QLatin1Char('@') + m_stack.domain();
-        m_port = freePortPair();
+        m_port = freePortRun(3); // jv, the relay receiver, the talk port
         QVERIFY(m_port > 0);
         // A short recording: a playback reaches its end within the test.
         QFile state(m_cam.statePath());
@@ -146,6 +155,18 @@ private slots:
         QVERIFY(connected.wait(k_waitMs));
     }
 
+    void init()
+    {
+        // A function that ended early may have left the camera away.
+        if (m_cam.pid() <= 0) {
+            QVERIFY(m_cam.start(m_stack, k_user, k_password));
+            QVERIFY2(m_cam.waitOnline(), qPrintable(m_cam.output()));
+        }
+        m_camOutputMark = m_cam.output().size();
+        m_sessionStatus.clear();
+        m_downloads.clear();
+    }
+
     void cleanupTestCase()
     {
         delete m_viewer;
@@ -158,7 +179,7 @@ private slots:
         startLiveThroughJv(view);
         QVERIFY(listening(m_port));
         const ProbeResult probe = runProbe(m_port, 30, view.helper().sessionKey());
-        QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + m_cam.output() + jvLog()));
+        QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + camOutput() + jvLog()));
         QVERIFY(probe.summary.value(QStringLiteral("pictures")).toInt() >= 30);
         QTRY_VERIFY_WITH_TIMEOUT(m_sessionStatus.contains(HelperStatus::Connected), k_waitMs);
         QCOMPARE(m_sessionStatus.first(), int(HelperStatus::SigningIn));
@@ -171,7 +192,7 @@ private slots:
         QCOMPARE(stopped.at(0).at(0).toBool(), false); // left on EXIT, not killed
         QTRY_VERIFY(m_sessionStatus.contains(HelperStatus::Closed));
         // The camera let go of the session (on the helper's close or on stream_stop, whichever came first).
-        QTRY_VERIFY_WITH_TIMEOUT(m_cam.output().contains(QStringLiteral("closed:")), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(camOutput().contains(QStringLiteral("closed:")), k_waitMs);
     }
 
     void liveThroughTheTurnRelay()
@@ -185,8 +206,8 @@ private slots:
         // Only the relay receiver runs: the probe's receiver on PORT finds
         // nobody, the one on PORT+1 gets everything.
         const ProbeResult probe = runProbe(m_port, 30, ',' + vara.receiver().sessionKey());
-        QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + m_cam.output()));
-        QVERIFY2(m_cam.output().contains(QStringLiteral("pair local host remote relay")), qPrintable(m_cam.output()));
+        QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + camOutput()));
+        QVERIFY2(camOutput().contains(QStringLiteral("pair local host remote relay")), qPrintable(camOutput()));
         // coturn relayed the stream: an allocation for this run's user and bytes through it.
         const QString turnLog = readFile(m_stack.dir() + QStringLiteral("/turn/turn.log"));
         QVERIFY2(turnLog.contains(QStringLiteral("ALLOCATE processed, success")), qPrintable(turnLog.right(2000)));
@@ -209,7 +230,7 @@ private slots:
         // The probe plays it as a live stream: its playback mode shows no
         // pictures of a recorded range even straight from the streaming camera.
         const ProbeResult probe = runProbe(m_port, 20, view.helper().sessionKey());
-        QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + m_cam.output() + jvLog()));
+        QVERIFY2(probe.exitCode == 0, qPrintable(probe.output + camOutput() + jvLog()));
         // Progress while it runs, the hour's file changing at 09:00, then the end of the range.
         QTRY_VERIFY_WITH_TIMEOUT(!m_downloads.isEmpty() && m_downloads.last().value(0) == QLatin1String("6"), k_waitMs);
         QCOMPARE(m_downloads.first().value(1), QStringLiteral("2026/01/01 08:59:45"));
@@ -227,20 +248,30 @@ private slots:
         vara.setAccount(m_viewer->jid(), k_password);
         vara.setLocalPorts(m_port + 1, m_port + 2);
         vara.startSender(QStringLiteral("127.0.0.1"), m_camJid);
-        QTRY_VERIFY_WITH_TIMEOUT(m_cam.output().contains(QStringLiteral("send\n")) || m_cam.output().contains(QStringLiteral(" send")), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(camOutput().contains(QStringLiteral("send\n")) || camOutput().contains(QStringLiteral(" send")), k_waitMs);
         QTcpSocket talk;
         QTRY_VERIFY_WITH_TIMEOUT((talk.connectToHost(QHostAddress::LocalHost, m_port + 2), talk.waitForConnected(500)),
                                  k_waitMs);
-        // Sent in pieces, from before the ICE stream is up: nothing is lost.
-        for (int i = 0; i < 10; ++i) {
-            talk.write(QByteArray(100, char('a' + i)));
-            QTest::qWait(100);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(m_cam.output().contains(QStringLiteral("camsim: talk from")), k_waitMs);
+        // Sent in pieces, half of them from before the ICE stream is up (if
+        // it is not up already) and half once the camera has it: nothing is lost.
+        const int outputBefore = m_cam.output().size();
+        auto sendPieces = [&](int first, int last) {
+            for (int i = first; i < last; ++i) {
+                talk.write(QByteArray(100, char('a' + i)));
+                QVERIFY(talk.waitForBytesWritten(k_waitMs));
+            }
+        };
+        sendPieces(0, 5);
+        QTRY_VERIFY_WITH_TIMEOUT(iceConnectedSince(outputBefore), k_waitMs);
+        sendPieces(5, 10);
+        QTRY_VERIFY_WITH_TIMEOUT(camOutput().contains(QStringLiteral("camsim: talk from")), k_waitMs);
+        // All of it in before the stop, which may drop what is still on its way.
+        QTRY_VERIFY2_WITH_TIMEOUT(camOutput().contains(QStringLiteral("camsim: talk 1000 bytes so far")),
+                                  qPrintable(camOutput()), k_waitMs);
         QSignalSpy stopped(&vara.sender(), &HelperProcess::stopped);
         vara.stop();
         QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, k_waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(m_cam.output().contains(QStringLiteral("(1000 talk bytes)")), k_waitMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(camOutput().contains(QStringLiteral("(1000 talk bytes)")), qPrintable(camOutput()), k_waitMs);
     }
 
     void helperSurvivesTheCameraGoingAway()
@@ -254,8 +285,9 @@ private slots:
                      + view.helper().sessionKey() + "\r\n\r\n");
         QTRY_VERIFY_WITH_TIMEOUT(m_sessionStatus.contains(HelperStatus::Connected), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(player.bytesAvailable() > 0, k_waitMs);
+        const int from = m_sessionStatus.size();
         m_cam.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(m_sessionStatus.last() == HelperStatus::Failed, k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sessionStatus.mid(from).contains(HelperStatus::Failed), k_waitMs);
         QVERIFY(view.isRunning()); // it waits for the viewer's word
         QSignalSpy stopped(&view.helper(), &HelperProcess::stopped);
         view.stop();
@@ -288,12 +320,14 @@ private slots:
             return shown.count("\"picture\"");
         };
         QTRY_VERIFY2_WITH_TIMEOUT(m_sessionStatus.contains(HelperStatus::Connected),
-                                  qPrintable(m_cam.output().right(3000) + jvLog()), k_waitMs);
+                                  qPrintable(camOutput().right(3000) + jvLog()), k_waitMs);
         const qint64 prosody = m_stack.prosodyPid();
         QVERIFY(prosody > 0);
+        const int from = m_sessionStatus.size();
         ::kill(pid_t(prosody), SIGSTOP);
         // The helper's keep-alive gives up within 15 s; the ICE stream does not need the server.
-        const bool lost = QTest::qWaitFor([&] { return m_sessionStatus.last() == HelperStatus::SignallingLost; }, 30000);
+        const bool lost = QTest::qWaitFor([&] { return m_sessionStatus.mid(from).contains(HelperStatus::SignallingLost); },
+                                          4 * k_waitMs);
         const int before = pictures();
         const bool flowing = lost && QTest::qWaitFor([&] { return pictures() >= before + 30; }, k_waitMs);
         ::kill(pid_t(prosody), SIGCONT);

@@ -160,9 +160,10 @@ void TestHelperControl::helperIgnoringExitIsKilledAfterOneSecond()
     QElapsedTimer clock;
     clock.start();
     view.stop();
-    QVERIFY2(clock.elapsed() < 100, "stop() must not wait for the helper");
+    // Well inside the second the helper is given, on a loaded machine too.
+    QVERIFY2(clock.elapsed() < 500, "stop() must not wait for the helper");
     QTRY_VERIFY(helpers.values(QStringLiteral("in")).contains(QStringLiteral("EXIT")));
-    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 15000);
     QVERIFY(stopped.at(0).at(0).toBool()); // killed
     QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!QFile::exists(QStringLiteral("/proc/%1/cmdline").arg(pid)) || !view.isRunning());

@@ -175,8 +175,8 @@ void TestUpnpControl::passwordOnlyOnRequest()
     UpnpControl control(k_lo);
     QSignalSpy password(&control, &UpnpControl::sig_password);
     QTRY_VERIFY_WITH_TIMEOUT(control.lookUp(QStringLiteral("100300@orvane.test")), 15000);
-    // Looking up asks the camera nothing: its password stays on it.
-    QTest::qWait(300);
+    // Looking up asks the camera nothing: its password stays on it (the
+    // whole list of calls is compared after the request below as well).
     QVERIFY(asked.calls.isEmpty());
     QVERIFY(control.password().isEmpty());
 

@@ -49,18 +49,18 @@ private slots:
         QCOMPARE(detected.count(), 1);
         QCOMPARE(detected.at(0).at(0).toInt(), announced);
         // Every 100 ms packet becomes one 1,600-byte frame of 16-bit samples.
-        int frames = 0;
         qint64 lastTs = -1;
         QTRY_VERIFY(thread.peekAudio(&lastTs));
-        for (int waited = 0; frames < 10 && waited < 100; ++waited) {
-            while (PcmFrame *frame = thread.popAudio()) {
-                QCOMPARE(frame->size(), 1600);
-                ++frames;
-                delete frame;
-            }
-            QTest::qWait(10);
-        }
-        QCOMPARE(frames, 10);
+        QList<int> sizes;
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     while (PcmFrame *frame = thread.popAudio()) {
+                                         sizes << frame->size();
+                                         delete frame;
+                                     }
+                                     return sizes.size() >= 10;
+                                 }()),
+                                 10000);
+        QCOMPARE(sizes, QVector<int>(10, 1600).toList());
         StreamThread::VideoEntry entry;
         QVERIFY(thread.popVideo(&entry));
         QCOMPARE(entry.timestampMs, 5000);

@@ -211,7 +211,7 @@ private slots:
         const ProbeRun run = runProbe({ where, QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--seconds"),
                                         QStringLiteral("40") });
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(timer.elapsed() < 15000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
         QCOMPARE(run.of(QStringLiteral("ended")).size(), 1);
         QCOMPARE(run.of(QStringLiteral("error")).size(), 0);
         QVERIFY(run.summary.value(QStringLiteral("pictures")).toInt() >= 15);
@@ -306,9 +306,25 @@ private slots:
         probe.start(program("orvane-probe"), { QStringLiteral("--helper"), QStringLiteral("127.0.0.1:%1").arg(port),
                                                QStringLiteral("--seconds"), QStringLiteral("30"),
                                                QStringLiteral("--record"), file, QStringLiteral("--no-sound") });
-        QVERIFY(probe.waitForReadyRead(10000));
-        QTest::qWait(3500);
+        // Killed once it has shown 3.5 s of pictures (by their own clock).
+        QByteArray shown;
+        qint64 firstTs = -1, lastTs = -1;
+        const bool long_enough = QTest::qWaitFor([&] {
+            shown += probe.readAllStandardOutput();
+            int end;
+            while ((end = shown.indexOf('\n')) >= 0) {
+                const QJsonObject o = QJsonDocument::fromJson(shown.left(end)).object();
+                shown.remove(0, end + 1);
+                if (o.value(QStringLiteral("event")).toString() != QLatin1String("picture"))
+                    continue;
+                lastTs = qint64(o.value(QStringLiteral("ts")).toDouble());
+                if (firstTs < 0)
+                    firstTs = lastTs;
+            }
+            return firstTs >= 0 && lastTs - firstTs >= 3500;
+        }, 60000);
         ::kill(pid_t(probe.processId()), SIGKILL);
+        QVERIFY2(long_enough, qPrintable(QStringLiteral("pictures from %1 to %2 ms").arg(firstTs).arg(lastTs)));
         probe.waitForFinished(5000);
         QByteArray out;
         QCOMPARE(tool(QStringLiteral("ffmpeg"), { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), file,

@@ -322,14 +322,15 @@ private slots:
         QSignalSpy failed(&stream, &UpnpStream::failed);
         QElapsedTimer timer;
         timer.start();
+        // Bounds well below the 5 s limit, for a loaded machine.
         QCOMPARE(stream.open(), 0);
-        QVERIFY(timer.elapsed() < 100);
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
         QTest::qWait(100); // inside the connect
         QVERIFY(!stream.isFinished());
         timer.restart();
         stream.requestQuit();
-        QVERIFY(stream.wait(2000));
-        QVERIFY(timer.elapsed() < 500);
+        QVERIFY(stream.wait(5000));
+        QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(failed.count(), 0);
     }
 

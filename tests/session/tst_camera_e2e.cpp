@@ -255,10 +255,18 @@ private slots:
         const auto cameraOnline = [this] {
             return m_viewer->presences(m_camJid).value(QStringLiteral("useragent")).statusType == 1;
         };
-        // A reboot takes the camera offline and back.
+        // A reboot takes the camera offline and back: a short while, so
+        // what the viewer saw is logged as it happens.
+        QList<int> seen;
+        QObject context;
+        connect(m_viewer, &OxaClient::OnPresenceChanged, &context, [&](const QString &bareJid, const QString &resource) {
+            if (bareJid == m_camJid && resource == QLatin1String("useragent"))
+                seen << m_viewer->presences(m_camJid).value(resource).statusType;
+        });
         m_viewer->bcp()->sendDeviceReboot(m_camJid);
-        QTRY_VERIFY_WITH_TIMEOUT(!cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(seen.contains(0), k_waitMs);
         QVERIFY2(cam().waitOnline(), qPrintable(cam().output()));
+        QTRY_VERIFY_WITH_TIMEOUT(seen.lastIndexOf(1) > seen.indexOf(0), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(cameraOnline(), k_waitMs);
 
         // The server goes away and comes back on the same port: the camera
@@ -266,7 +274,7 @@ private slots:
         QSignalSpy connected(m_viewer, &OxaClient::OnConnected);
         QVERIFY(m_stack.restartProsody());
         QVERIFY2(cam().waitOnline(30000), qPrintable(cam().output()));
-        QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty(), 2 * k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(cameraOnline(), k_waitMs);
     }
 

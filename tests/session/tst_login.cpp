@@ -47,6 +47,7 @@ class TestLogin : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void loginThroughQuery();
     void wrongPassword();
@@ -65,6 +66,23 @@ private slots:
     void plainExchangeNeverLogged();
 
 private:
+    // One stack for the functions that leave the server as they found it
+    // (each of them counts only what its own sign-ins wrote to the log);
+    // those that stop, freeze or change the server, or need another kind of
+    // server, start their own.
+    ServiceStack m_shared{ServiceStack::withService()};
+
+    // The shared stack, in the environment again (an earlier function may
+    // have pointed it elsewhere). Without `query` the server query is
+    // refused at once, and the defaults apply.
+    ServiceStack &sharedStack(bool query = false)
+    {
+        m_shared.exportToEnvironment();
+        if (!query)
+            qputenv("ORVANE_QUERY_URL", "http://127.0.0.1:9/query");
+        return m_shared;
+    }
+
     // Times of the reconnection, shortened so that tests run in moments.
     static ReconnectSchedule::Policy quickPolicy()
     {
@@ -104,6 +122,11 @@ private:
     }
 };
 
+void TestLogin::initTestCase()
+{
+    QVERIFY2(m_shared.start() && m_shared.addUser(k_camera, k_password), qPrintable(m_shared.errorString()));
+}
+
 void TestLogin::init()
 {
     qputenv("ORVANE_QUERY_URL", "http://127.0.0.1:9/query");   // refused at once: defaults apply
@@ -111,10 +134,7 @@ void TestLogin::init()
 
 void TestLogin::loginThroughQuery()
 {
-    ServiceStack::Options options;
-    options.withService = true;
-    ServiceStack stack(options);
-    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    sharedStack(true);
     // The query endpoint names the server and domain; the typed domain is ignored.
     qputenv("ORVANE_DEFAULT_SERVER", "nowhere.invalid");
     qputenv("ORVANE_SERVICE_DOMAIN", "nowhere.invalid");
@@ -146,8 +166,7 @@ void TestLogin::loginThroughQuery()
 
 void TestLogin::wrongPassword()
 {
-    ServiceStack stack;
-    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    sharedStack();
 
     OxaClient client;
     QSignalSpy errors(&client, &OxaClient::OnError);
@@ -231,8 +250,7 @@ void TestLogin::serverShutdownMidSession()
 
 void TestLogin::logoutSendsUnavailable()
 {
-    ServiceStack stack;
-    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    sharedStack();
 
     // Another resource of the same account watches the viewer's presence.
     OxaClient observer;
@@ -259,28 +277,37 @@ void TestLogin::logoutSendsUnavailable()
 
 void TestLogin::untrustedCertificateRefusedOnce()
 {
-    ServiceStack stack;
-    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    ServiceStack &stack = sharedStack();
+    const int negotiations = countOf(stack.prosodyLog(), QStringLiteral("TLS negotiation started"));
+    const int auths = countOf(stack.prosodyLog(), QStringLiteral("<auth"));
     qputenv("ORVANE_CA_FILE", stack.untrustedCaFile().toUtf8());
 
     OxaClient client;
+    // Shortened: a retry, were one scheduled, would come while the
+    // trusted client below signs in.
+    client.setReconnectPolicy(quickPolicy());
     QSignalSpy errors(&client, &OxaClient::OnError);
     QSignalSpy connected(&client, &OxaClient::OnConnected);
+    QSignalSpy states(&client, &OxaClient::OnConnectionStateChanged);
     client.login(k_camera, k_password, QString());
     QVERIFY(errors.wait(15000));
     QCOMPARE(errors.at(0).at(0).value<ERROR_TYPE_CODE>(), ERROR_SOCKET);
-    // The client's reconnection would retry after 10 s; nothing may come.
-    QTest::qWait(12000);
-    QCOMPARE(errors.count(), 1);
-    QCOMPARE(connected.count(), 0);
-    QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("TLS negotiation started")), 1);
-    QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("<auth")), 0);
+    // No retry is scheduled: a retry only ever follows the Reconnecting state.
+    QCOMPARE(client.connectionState(), ConnectionState::Offline);
+    for (const QList<QVariant> &s : qAsConst(states))
+        QVERIFY(s.at(0).value<ConnectionState>() != ConnectionState::Reconnecting);
+    QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("<auth")), auths);
 
     // Trusting the stack's own CA lets the same login through.
     qputenv("ORVANE_CA_FILE", stack.caFile().toUtf8());
     OxaClient trusted;
     QVERIFY(signIn(trusted));
     trusted.logout();
+    // Nothing came from the refused client meanwhile: one negotiation each.
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(connected.count(), 0);
+    QCOMPARE(client.connectionState(), ConnectionState::Offline);
+    QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("TLS negotiation started")), negotiations + 2);
 }
 
 void TestLogin::serverWithoutTlsRefused()
@@ -302,8 +329,8 @@ void TestLogin::serverWithoutTlsRefused()
 
 void TestLogin::logoutDuringQuery()
 {
-    ServiceStack stack;
-    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    ServiceStack &stack = sharedStack();
+    const int auths = countOf(stack.prosodyLog(), QStringLiteral("<auth"));
     FakeQueryServer query;
     QVERIFY(holdQueries(query));
 
@@ -318,10 +345,10 @@ void TestLogin::logoutDuringQuery()
     query.release();
     // The cancelled query's connection is closed, and no sign-in follows.
     QTRY_COMPARE(query.closedByClient(), 1);
-    QTest::qWait(300);
+    // With its connection closed by the client, the answer can start nothing.
     QCOMPARE(client.xmppClient()->state(), QXmppClient::DisconnectedState);
     QCOMPARE(errors.count(), 0);
-    QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("<auth")), 0);
+    QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("<auth")), auths);
     QCOMPARE(states.last().at(0).value<ConnectionState>(), ConnectionState::Offline);
 }
 
@@ -346,8 +373,7 @@ void TestLogin::deletedDuringQuery()
 
 void TestLogin::secondLoginWhileQueryingIgnored()
 {
-    ServiceStack stack;
-    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    sharedStack();
     FakeQueryServer query;
     QVERIFY(holdQueries(query));
 
@@ -375,10 +401,9 @@ void TestLogin::untrustedQueryServerNamesNothing()
 {
     // Whoever answers the query without a certificate the viewer trusts
     // chooses nothing: the defaults apply, and the service is never asked.
-    ServiceStack::Options options;
-    options.withService = true;
-    ServiceStack stack(options);
-    QVERIFY2(startStack(stack), qPrintable(stack.errorString()));
+    ServiceStack &stack = sharedStack(true);
+    const int queries = stack.serviceOutput().count(QLatin1String("query jid="));
+    const int auths = countOf(stack.prosodyLog(), QStringLiteral("<auth"));
     qputenv("ORVANE_CA_FILE", stack.untrustedCaFile().toUtf8());
     qputenv("ORVANE_SERVICE_DOMAIN", "fallback.test");
     qputenv("ORVANE_DEFAULT_SERVER", "127.0.0.1");
@@ -388,8 +413,8 @@ void TestLogin::untrustedQueryServerNamesNothing()
     client.login(k_camera, k_password, QString());
     QVERIFY(errors.wait(15000));
     QCOMPARE(client.domain(), QStringLiteral("fallback.test"));
-    QVERIFY(!stack.serviceOutput().contains(QLatin1String("query jid=")));
-    QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("<auth")), 0);
+    QCOMPARE(stack.serviceOutput().count(QLatin1String("query jid=")), queries);
+    QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("<auth")), auths);
 }
 
 void TestLogin::serverRestartSignsInAgain()
@@ -432,6 +457,8 @@ void TestLogin::noRetryAfterAccountRefused()
     client.setReconnectPolicy(quickPolicy());
     QSignalSpy errors(&client, &OxaClient::OnError);
     QVERIFY(signIn(client));
+    QList<ConnectionState> states;
+    connect(&client, &OxaClient::OnConnectionStateChanged, this, [&](ConnectionState s, int) { states << s; });
 
     // The account goes away while the session is up: the next attempt is
     // refused, and that refusal is final.
@@ -444,10 +471,15 @@ void TestLogin::noRetryAfterAccountRefused()
                                  && errors.last().at(0).value<ERROR_TYPE_CODE>() == ERROR_NOT_AUTHORIZED,
                              10000);
     QCOMPARE(client.connectionState(), ConnectionState::Offline);
-    const int attempts = countOf(stack.prosodyLog(), QStringLiteral("<auth"));
-    QTest::qWait(1500);   // several of the shortened waits
-    QCOMPARE(countOf(stack.prosodyLog(), QStringLiteral("<auth")), attempts);
-    QCOMPARE(client.connectionState(), ConnectionState::Offline);
+    // The refusal ended the retries: the state went Offline with no
+    // Reconnecting after it (a retry only ever follows that state), and
+    // the client's next event would come no other way.
+    QVERIFY(!states.isEmpty());
+    QCOMPARE(states.last(), ConnectionState::Offline);
+    const int refusedAt = states.lastIndexOf(ConnectionState::Connecting);
+    QVERIFY(refusedAt >= 0);
+    QVERIFY2(!states.mid(refusedAt).contains(ConnectionState::Reconnecting),
+             qPrintable(QString::number(states.size())));
 }
 
 namespace {

@@ -150,7 +150,7 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("\\[%1\\]\\[%2\\]")
                                                                 .arg(operation, QRegularExpression::escape(text))));
         QCOMPARE(calls.value(operation)(), -1);
-        QTest::qWait(200);
+        // A helper starts within the call or not at all.
         QVERIFY(!viewer.jingleView()->isRunning());
         QVERIFY(helpers.lines().isEmpty()); // no helper was started
     }

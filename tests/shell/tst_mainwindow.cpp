@@ -50,6 +50,26 @@ namespace {
 const QString k_password = QStringLiteral("cam-pass-1");
 constexpr int k_waitMs = 15000;
 
+// Logs a widget's showing and hiding ("show", "hide") as it happens.
+class EventLog : public QObject
+{
+public:
+    EventLog(QWidget *widget, QStringList *log) : m_log(log) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            *m_log << QStringLiteral("show");
+        else if (event->type() == QEvent::Hide)
+            *m_log << QStringLiteral("hide");
+        return false;
+    }
+
+private:
+    QStringList *m_log;
+};
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -65,12 +85,18 @@ private:
     quint16 m_streamPort = 0;
     int m_accounts = 0;
     QStringList m_openedFolders;
+    // Every text the first window showed, in order, as it happened: over
+    // the picture, and on the title bar's status line.
+    QStringList m_pictureTexts;
+    QStringList m_statusLines;
 
 
     Main_Window *window() const { return m_frame->mainWindow(); }
 
     void prepare(Main_Window *w)
     {
+        connect(w->showImage(), &vShowImage::statusTextChanged, this, [this](const QString &t) { m_pictureTexts << t; });
+        connect(w, &Main_Window::statusChanged, this, [this](const QString &t) { m_statusLines << t; });
         w->setHelperPort(m_streamPort);
         w->setAudioEnabled(false);
         w->setFolderOpener([this](const QString &folder) { m_openedFolders << folder; });
@@ -112,6 +138,23 @@ private:
     }
 
     QString cameraJid() const { return m_user + QLatin1Char('@') + m_stack.domain(); }
+
+    // Whether one of `texts` from index `from` on starts with `prefix`
+    // (waited for on a log, a text that is soon replaced is never missed).
+    static bool shown(const QStringList &texts, const QString &prefix, int from = 0)
+    {
+        for (int i = from; i < texts.size(); ++i)
+            if (texts.at(i).startsWith(prefix))
+                return true;
+        return false;
+    }
+    static int indexOf(const QStringList &texts, const QString &prefix, int from = 0)
+    {
+        for (int i = from; i < texts.size(); ++i)
+            if (texts.at(i).startsWith(prefix))
+                return i;
+        return -1;
+    }
 
     // The next picture the window shows after this call.
     bool newPicture(int timeoutMs = k_waitMs)
@@ -155,6 +198,8 @@ private slots:
         m_data = new QTemporaryDir;
         qputenv("ORVANE_DATA_DIR", m_data->path().toUtf8());
         m_openedFolders.clear();
+        m_pictureTexts.clear();
+        m_statusLines.clear();
         m_frame = std::make_unique<BackgroundFrame>();
         m_frame->resize(722, 517);
         m_frame->show();
@@ -177,14 +222,14 @@ private slots:
         // through the cloud it may well be elsewhere, so its zone is kept.
         QVERIFY(newCamera(true, QJsonObject{{QStringLiteral("clock"),
                                              QJsonObject{{QStringLiteral("timezone"), zoneAheadOfComputer(3)}}}}));
-        QElapsedTimer clock;
         signIn();
-        clock.start();
-        // The waiting panel shows until the camera is seen.
-        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), 5000);
-        QVERIFY(clock.elapsed() < 5000);
+        // The waiting panel shows until the camera is seen, well inside the
+        // five seconds after which the window takes the offline path
+        // (which would show the set-up wizard and the "Setting" title).
+        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
         QVERIFY(!window()->midStatusDialog()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(window()->titleBar()->title(), QStringLiteral("Live View"), k_waitMs);
+        QVERIFY(!window()->wizard() || !window()->wizard()->isVisible());
         QVERIFY(!commands(QStringLiteral("device_info")).isEmpty());
         QVERIFY(!commands(QStringLiteral("get_device_cap")).isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!commands(QStringLiteral("stream_start")).isEmpty(), k_waitMs);
@@ -194,13 +239,19 @@ private slots:
     void noPresenceOpensOfflinePath()
     {
         QVERIFY(newCamera(false));   // the account exists, its camera is off
+        // The waiting panel shows for a while and goes: watched as it
+        // happens, a poll could miss either.
+        QStringList panel;
+        EventLog panelLog(window()->midStatusDialog(), &panel);
         QElapsedTimer clock;
         signIn();
         clock.start();
-        QTRY_VERIFY(window()->midStatusDialog()->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(window()->titleBar()->title(), QStringLiteral("Setting"), 8000);
-        QVERIFY(clock.elapsed() >= 4500);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->titleBar()->title(), QStringLiteral("Setting"), 8000 + k_waitMs);
+        // At least the five seconds the camera is given (a slow machine
+        // only adds to them).
+        QVERIFY2(clock.elapsed() >= 4500, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(!window()->midStatusDialog()->isVisible());
+        QCOMPARE(panel, (QStringList{"show", "hide"}));
         // The wireless set-up by sound, on its offline notice.
         QTRY_VERIFY(window()->wizard() && window()->wizard()->isVisible());
         QCOMPARE(window()->wizard()->page(), 0);
@@ -212,7 +263,7 @@ private slots:
     {
         liveView();
         const QImage first = window()->showImage()->picture();
-        QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->picture() != first, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->picture() != first, k_waitMs);
         QCOMPARE(param(commands(QStringLiteral("stream_start")).first(), "url"), QStringLiteral("jv://127.0.0.1"));
         QVERIFY(window()->showImage()->statusText().isEmpty());
     }
@@ -305,12 +356,21 @@ private slots:
         liveView();
         // A frozen camera: the picture stops, the view gives up after 8 s
         // and counts down to its next attempt over the last picture.
+        const QString stalled = QStringLiteral("Waiting for the picture...");
+        const QString countdown = QStringLiteral("Reconnecting in");
+        int from = m_pictureTexts.size();
         ::kill(pid_t(m_cam->pid()), SIGSTOP);
-        QTRY_COMPARE_WITH_TIMEOUT(window()->showImage()->statusText(), QStringLiteral("Waiting for the picture..."), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->statusText().startsWith(QLatin1String("Reconnecting in")), 12000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(m_pictureTexts, countdown, from), 2 * k_waitMs);
+        const int stallAt = indexOf(m_pictureTexts, stalled, from);
+        QVERIFY2(stallAt >= 0 && stallAt < indexOf(m_pictureTexts, countdown, from), qPrintable(m_pictureTexts.join('|')));
         QVERIFY(!window()->showImage()->picture().isNull());
         ::kill(pid_t(m_cam->pid()), SIGCONT);
-        QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->statusText().isEmpty(), 30000);
+        // Back (after the countdowns still under way): the text goes with
+        // the first new picture.
+        const QImage frozen = window()->showImage()->picture();
+        QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->picture() != frozen && !window()->showImage()->picture().isNull()
+                                     && window()->showImage()->statusText().isEmpty(),
+                                 3 * k_waitMs);
         QVERIFY(newPicture());
 
         // The camera goes away altogether, and comes back.
@@ -320,7 +380,12 @@ private slots:
         // countdown to attempts that cannot succeed.
         const QString waiting = QStringLiteral("The camera is offline. Waiting for it...");
         QCOMPARE(window()->showImage()->statusText(), waiting);
-        QTest::qWait(StallSupervisor::k_giveUpTicks * 100 + 1500);
+        // Counted on the window's own supervision clock: more of its ticks
+        // than a stalled view is given.
+        from = m_pictureTexts.size();
+        QSignalSpy ticks(window()->viewTimer(), &QTimer::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() > StallSupervisor::k_giveUpTicks + 10, 4 * k_waitMs);
+        QCOMPARE(m_pictureTexts.mid(from), QStringList());
         QCOMPARE(window()->showImage()->statusText(), waiting);
         QVERIFY(m_cam->start(m_stack, m_user, k_password, {QStringLiteral("--reboot-ms"), QStringLiteral("500")}));
         QVERIFY(m_cam->waitOnline());
@@ -334,8 +399,10 @@ private slots:
         liveView();
         // The server goes down and comes back; the stream, carried by the
         // helper's own path, is not the session's.
+        const int from = m_statusLines.size();
         QVERIFY(m_stack.restartProsody(500));
-        QTRY_VERIFY_WITH_TIMEOUT(window()->statusText().startsWith(QLatin1String("Connection lost; reconnecting in")), 5000);
+        // Shown while it lasted (it may be over by now: the log has it).
+        QTRY_VERIFY_WITH_TIMEOUT(shown(m_statusLines, QStringLiteral("Connection lost; reconnecting in"), from), k_waitMs);
         // Back: the line tells the session's state no more (the camera's
         // presence may speak next).
         QTRY_VERIFY_WITH_TIMEOUT(window()->client()->connectionState() == ConnectionState::Online, k_waitMs);
@@ -353,10 +420,14 @@ private slots:
         // carries the stream is held still.
         const qint64 helper = window()->client()->jingleView()->helper().processId();
         QVERIFY(helper > 0);
+        // Each time held until the window has counted the stall.
+        const QString stalled = QStringLiteral("Waiting for the picture...");
         for (int i = 0; i < StallSupervisor::k_stallsToLower; ++i) {
+            const int stalls = m_pictureTexts.count(stalled);
             ::kill(pid_t(helper), SIGSTOP);
-            QTest::qWait(1300);
+            const bool counted = QTest::qWaitFor([&] { return m_pictureTexts.count(stalled) > stalls; }, k_waitMs);
             ::kill(pid_t(helper), SIGCONT);
+            QVERIFY(counted);
             QVERIFY(newPicture());
         }
         // Lowered, and the camera told; a loaded machine may add stalls of
@@ -380,7 +451,7 @@ private slots:
         QVERIFY(newPicture());
         // The slider moves with the pictures' clock, not with the camera's
         // sending, which runs well ahead.
-        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->value() >= 1, k_waitMs);
         QVERIFY2(slider->value() <= 10, qPrintable(QString::number(slider->value())));
 
         // The person drags the slider to 08:05:00 and lets go.
@@ -420,7 +491,7 @@ private slots:
         QVERIFY(!window()->client()->jingleView()->isRunning());
         // About one picture a second, each a new one.
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
-        QVERIFY(newPicture(5000));
+        QVERIFY(newPicture());
         QCOMPARE(window()->viewPhase(), int(Main_Window::PhaseStarting));
         // Its card is in use as well.
         pressItem(QStringLiteral("playback"));
@@ -550,6 +621,17 @@ private slots:
             QCOMPARE(window()->naviBar()->item(QStringLiteral("video_mode"))->caption(), QLatin1String(q.caption));
         }
 
+        // When the window sent each step, by this process's clock: the
+        // camera's log times also carry the delivery's jitter.
+        QObject context;
+        QElapsedTimer sendClock;
+        sendClock.start();
+        QList<qint64> ptzSent;
+        connect(window()->client(), &OxaClient::OnMessageLog, &context, [&](MESSAGE_TYPE type, const QString &text) {
+            if (type == MESSAGE_SENT && text.contains(QLatin1String("stream_ptz")))
+                ptzSent << sendClock.elapsed();
+        });
+
         // A drag of three and a half steps to the right, then two up.
         QGraphicsView *view = window();
         const int step = int(window()->showImage()->width() * 0.04);
@@ -574,12 +656,10 @@ private slots:
         for (const QJsonObject &c : ptz)
             directions << param(c, "direction");
         QCOMPARE(directions, (QStringList{"7", "7", "7", "5", "5"}));
-        // Paced: one step per 100 ms at most (the log's clock is the camera's).
-        for (int i = 1; i < 3; ++i) {
-            const QDateTime a = QDateTime::fromString(ptz[i - 1].value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
-            const QDateTime b = QDateTime::fromString(ptz[i].value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
-            QVERIFY2(a.msecsTo(b) >= 80, qPrintable(QString::number(a.msecsTo(b))));
-        }
+        // Paced: one step per 100 ms at most (a timer may fire a little early).
+        QCOMPARE(ptzSent.size(), 5);
+        for (int i = 1; i < 3; ++i)
+            QVERIFY2(ptzSent[i] - ptzSent[i - 1] >= 80, qPrintable(QString::number(ptzSent[i] - ptzSent[i - 1])));
     }
 
     void sdFormatAskedOnceAndSentOnce()
@@ -594,7 +674,11 @@ private slots:
         // The camera reboots and reports again: no second question, no second format.
         QVERIFY(m_cam->waitOnline());
         QTRY_VERIFY_WITH_TIMEOUT(commands(QStringLiteral("device_info")).size() >= 2, k_waitMs);
-        QTest::qWait(300);
+        // The camera answers in order: once the answer to a question asked
+        // now is in, so is its report after the reboot.
+        QSignalSpy marker(window()->client(), &OxaClient::OnRecordSearchValidTimeResponse);
+        window()->client()->command(&BCP::sendRecordSearchValidTimes, cameraJid());
+        QVERIFY(marker.wait(k_waitMs));
         QVERIFY(panel->command() != QLatin1String("SD_Format"));
         QCOMPARE(commands(QStringLiteral("sd_format")).size(), 1);
     }

@@ -26,7 +26,7 @@ public:
     bool start(const ServiceStack &stack, const QString &user, const QString &password,
                const QStringList &extraArguments = {});
     // Waits until the simulator has signed in (again) since the last call.
-    bool waitOnline(int timeoutMs = 15000);
+    bool waitOnline(int timeoutMs = 30000);
     void stop();
     qint64 pid() const { return m_process.processId(); }
 
