@@ -847,7 +847,11 @@ It will clean stored recording media and then reboot camera!</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <source>Sorry, the password authenticate fail.</source>
+            <source>Sorry, the new password must have at least %1 letters or digits.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Sorry, the camera did not change its password. Check the old password and try again.</source>
             <translation type="unfinished" />
         </message>
         <message>

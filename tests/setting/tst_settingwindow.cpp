@@ -536,7 +536,7 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(page, "confirmpasswd_lineEdit"), QStringLiteral("NewPass2"));
         // A wrong old password: the camera answers once, "FAILED".
         click(page, "ok_pushButton");
-        answer(QStringLiteral("the password authenticate fail"));
+        answer(QStringLiteral("the camera did not change its password"));
         QVERIFY(child(page, "ok_pushButton")->isEnabled());
     }
 
@@ -590,8 +590,8 @@ private slots:
         // A stray "OK" before any change counts for nothing.
         emit client()->OnPasswdChangeResult(jid, QStringLiteral("OK"));
         QTest::keyClicks(child<QLineEdit>(page, "oldpasswd_lineEdit"), QStringLiteral("a1"));
-        QTest::keyClicks(child<QLineEdit>(page, "newpasswd_lineEdit"), QStringLiteral("b2"));
-        QTest::keyClicks(child<QLineEdit>(page, "confirmpasswd_lineEdit"), QStringLiteral("b2"));
+        QTest::keyClicks(child<QLineEdit>(page, "newpasswd_lineEdit"), QStringLiteral("b2c3d4"));
+        QTest::keyClicks(child<QLineEdit>(page, "confirmpasswd_lineEdit"), QStringLiteral("b2c3d4"));
         click(page, "ok_pushButton");
         QVERIFY(page->changePending());
         emit client()->OnPasswdChangeResult(jid, QStringLiteral("OK"));
@@ -601,7 +601,7 @@ private slots:
         // "OK" then "FAILED" fails the change.
         emit client()->OnPasswdChangeResult(jid, QStringLiteral("FAILED"));
         QVERIFY(!page->changePending());
-        answer(QStringLiteral("the password authenticate fail"));
+        answer(QStringLiteral("the camera did not change its password"));
 
         // A second change counts its own answers, once each.
         click(page, "ok_pushButton");
@@ -636,6 +636,51 @@ private slots:
         QTRY_VERIFY(!settings->isVisible());
         QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));
         QVERIFY(window()->loginDialog()->isHidden());
+    }
+
+    void shortNewPasswordIsNeverSent_data()
+    {
+        QTest::addColumn<QString>("newPassword");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("five characters") << QStringLiteral("Ab345");
+    }
+
+    // The right old password and a new one too short to keep anyone out:
+    // refused on the page, with a message saying why, and never sent.
+    void shortNewPasswordIsNeverSent()
+    {
+        QFETCH(QString, newPassword);
+        const QString oldPassword = QStringLiteral("RightPw1");
+        QVERIFY(newCamera({}, oldPassword));
+        QVERIFY(signIn(oldPassword));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        SettingDialog *settings = pressSetting();
+        QVERIFY(settings);
+        click(settings, "account_setting");
+        accountSettingDialog *page = settings->accountPage();
+        auto *oldEdit = child<QLineEdit>(page, "oldpasswd_lineEdit");
+        auto *newEdit = child<QLineEdit>(page, "newpasswd_lineEdit");
+        auto *confirmEdit = child<QLineEdit>(page, "confirmpasswd_lineEdit");
+        QTest::keyClicks(oldEdit, oldPassword);
+        QTest::keyClicks(newEdit, newPassword);
+        QTest::keyClicks(confirmEdit, newPassword);
+        click(page, "ok_pushButton");
+        QVERIFY(panel()->isVisible());
+        QCOMPARE(panelText(), QStringLiteral("Sorry, the new password must have at least 6 letters or digits."));
+        QVERIFY(!page->changePending());
+        QTest::mouseClick(child(panel(), "okButton"), Qt::LeftButton);
+        QVERIFY(child(page, "ok_pushButton")->isEnabled());
+
+        // A long enough one goes out; the camera sees that change alone
+        // (its commands arrive in the order they were sent).
+        for (QLineEdit *edit : {newEdit, confirmEdit}) {
+            edit->clear();
+            QTest::keyClicks(edit, QStringLiteral("NewPass6"));
+        }
+        click(page, "ok_pushButton");
+        answer(QStringLiteral("Your password is changed."));
+        QCOMPARE(actions().count(QStringLiteral("change_password")), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->loginDialog()->isVisible(), k_waitMs);
     }
 
     void unbindForgetsTheCamera()
