@@ -422,6 +422,14 @@ It will clean stored recording media and then reboot camera!</source>
             <source>Cancel</source>
             <translation type="unfinished" />
         </message>
+        <message>
+            <source>Yes</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>No</source>
+            <translation type="unfinished" />
+        </message>
     </context>
     <context>
         <name>main</name>

@@ -173,7 +173,7 @@ void accountSettingDialog::on_cancel_pushButton_clicked()
 void accountSettingDialog::on_btn_delete_clicked()
 {
     m_msgDlg->setCommand(QStringLiteral("Delete Camera"), this);
-    m_msgDlg->showQuestion(tr("Unbind Camera"), tr("Do you really want to delete the remote camera?"));
+    m_msgDlg->showYesNoQuestion(tr("Unbind Camera"), tr("Do you really want to delete the remote camera?"));
 }
 
 void accountSettingDialog::on_msgDlg(const QString &command)

@@ -683,6 +683,51 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window() && window()->loginDialog()->isVisible(), k_waitMs);
     }
 
+    void rebootAndUnbindAskYesOrNo_data()
+    {
+        QTest::addColumn<bool>("reboot");
+        QTest::newRow("reboot") << true;
+        QTest::newRow("unbind") << false;
+    }
+
+    // Both questions are answered "Yes" or "No"; "No" changes nothing.
+    void rebootAndUnbindAskYesOrNo()
+    {
+        QFETCH(bool, reboot);
+        SettingDialog *settings = openSettings();
+        QVERIFY(settings);
+        const auto ask = [&] {
+            if (reboot) {
+                click(settings, "systemtools");
+                click(settings->sysToolsPage(), "rebootcamera");
+            } else {
+                click(settings, "account_setting");
+                click(settings->accountPage(), "btn_delete");
+            }
+        };
+        const QString question = reboot ? QStringLiteral("Do you really want to reboot the remote camera?")
+                                        : QStringLiteral("Do you really want to delete the remote camera?");
+        ask();
+        QVERIFY(panel()->isVisible());
+        QCOMPARE(panelText(), question);
+        QCOMPARE(child(panel(), "okButton")->text(), QStringLiteral("Yes"));
+        QCOMPARE(child(panel(), "cancelButton")->text(), QStringLiteral("No"));
+        QTest::mouseClick(child(panel(), "cancelButton"), Qt::LeftButton);
+        QVERIFY(!panel()->isVisible());
+        QVERIFY(!window()->loginDialog()->isVisible());
+        {
+            accountsCache store;
+            QVERIFY(store.load());
+            QVERIFY(store.accounts().contains(m_user));
+        }
+        // A command sent after the answer reaches the camera after anything
+        // the answer sent: by then it has seen no reboot.
+        click(settings, "systemtools");
+        click(settings->sysToolsPage(), "radio_std_60");
+        QTRY_VERIFY_WITH_TIMEOUT(actions().contains(QStringLiteral("stream_vedio_freq")), k_waitMs);
+        QVERIFY2(!actions().contains(QStringLiteral("device_reboot")), qPrintable(actions().join(QLatin1Char(' '))));
+    }
+
     void unbindForgetsTheCamera()
     {
         SettingDialog *settings = openSettings();
