@@ -264,14 +264,14 @@ void LoginDialog::fill_lists()
         m_account->clear();
         m_password->clear();
         m_saveAccount->setChecked(false);
+        takeCaptureDirs(QString());
         return;
     }
     const QString last = names.constLast();
     m_account->setText(last);
     m_password->clear();
     m_saveAccount->setChecked(false);
-    m_downloadDir = m_store->downloadDir(last);
-    m_snapshotDir = m_store->snapshotDir(last);
+    takeCaptureDirs(userPart(last));
     askPassword(last, true);
     tellDamagedStore();
 }
@@ -313,7 +313,23 @@ void LoginDialog::updateLoginButton()
     m_loginButton->setEnabled(!m_pending && !m_account->text().isEmpty() && !m_password->text().isEmpty());
 }
 
-void LoginDialog::on_account_lineEdit_textChanged(const QString &) { updateLoginButton(); }
+void LoginDialog::on_account_lineEdit_textChanged(const QString &text)
+{
+    // Picked or typed, the name shown is the account whose folders apply.
+    takeCaptureDirs(userPart(text));
+    updateLoginButton();
+}
+
+void LoginDialog::takeCaptureDirs(const QString &identifier)
+{
+    // Each account keeps its own folders; one without any gets the defaults.
+    m_downloadDir = m_store->downloadDir(identifier);
+    m_snapshotDir = m_store->snapshotDir(identifier);
+    if (m_downloadDir.isEmpty())
+        m_downloadDir = AppPaths::defaultDownloadDir();
+    if (m_snapshotDir.isEmpty())
+        m_snapshotDir = AppPaths::defaultSnapshotDir();
+}
 
 void LoginDialog::on_password_lineEdit_textChanged(const QString &) { updateLoginButton(); }
 
@@ -364,19 +380,16 @@ void LoginDialog::on_connected()
         return;
     }
     m_loginTimer.stop();
-    if (m_downloadDir.isEmpty())
-        m_downloadDir = AppPaths::defaultDownloadDir();
-    if (m_snapshotDir.isEmpty())
-        m_snapshotDir = AppPaths::defaultSnapshotDir();
     if (m_loginName.contains(QLatin1String("sina_"))) {
         onWeiboConnected();
         return;
     }
-    const QString name = m_account->text();
-    const QString password = m_password->text();
+    // The account that signed in, as it was when Login was pressed.
+    const QString name = m_loginName;
     const int at = name.indexOf(QLatin1Char('@'));
     m_server = at >= 0 ? name.mid(at + 1) : ServiceConfig::defaultServer();
-    m_store->addAccount(userPart(name), m_saveAccount->isChecked() ? password : QString(), m_downloadDir,
+    takeCaptureDirs(userPart(name));
+    m_store->addAccount(userPart(name), m_saveAccount->isChecked() ? m_loginPassword : QString(), m_downloadDir,
                         m_snapshotDir);
     setPending(false);
     m_pages->setCurrentIndex(0);

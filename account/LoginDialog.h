@@ -125,6 +125,9 @@ private:
     void hideDropList();
     void takeName(const QString &name);
     void askPassword(const QString &name, bool tickWhenFound);
+    // Takes the capture folders of a stored account or Weibo UID, or the
+    // defaults where it has none.
+    void takeCaptureDirs(const QString &identifier);
     void onPasswordReady(const QString &name, const QString &password);
     void onSecretStoreUnavailable();
     void setPending(bool pending);
@@ -192,6 +195,7 @@ private:
     QString m_loginName;
     QString m_loginPassword;
     QString m_server;
+    // The capture folders of the account shown or signed in.
     QString m_downloadDir;
     QString m_snapshotDir;
     bool m_pending = false;

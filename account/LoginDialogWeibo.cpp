@@ -321,6 +321,7 @@ void LoginDialog::onWeiboRegistered(bool ok)
 
 void LoginDialog::onWeiboConnected()
 {
+    takeCaptureDirs(m_weiboUid);
     m_store->addWeiboAccount(m_weiboUid, m_weiboName, m_loginPassword, m_client->server(),
                              m_store->weiboBoundJid(m_weiboUid));
     m_server = m_client->server();

@@ -29,6 +29,27 @@ QString textOf(const QDomElement &record, const QString &child)
     return record.firstChildElement(child).text();
 }
 
+// The names one user of the service may be stored under: as typed, or
+// with either service domain behind it (older files).
+QStringList sameUserNames(const QString &name)
+{
+    return {name, name + QLatin1Char('@') + ServiceConfig::serviceDomain(),
+            name + QLatin1Char('@') + ServiceConfig::defaultServer()};
+}
+
+// Replaces the text of a record's child, appending the child when the
+// record has none (a Weibo record before its folders were chosen).
+void setChildText(QDomDocument &doc, QDomElement &record, const QString &child, const QString &text)
+{
+    QDomElement element = record.firstChildElement(child);
+    if (element.isNull())
+        element = record.appendChild(doc.createElement(child)).toElement();
+    while (element.hasChildNodes())
+        element.removeChild(element.firstChild());
+    if (!text.isEmpty())
+        element.appendChild(doc.createTextNode(text));
+}
+
 QByteArray xorWithKey(QByteArray bytes, const QByteArray &key)
 {
     if (key.isEmpty())
@@ -185,6 +206,26 @@ QDomElement accountsCache::find(const QString &kind, const QString &keyChild, co
     return QDomElement();
 }
 
+QDomElement accountsCache::findAccount(const QString &name) const
+{
+    const QDomElement exact = find(k_account, k_bareJid, name);
+    if (!exact.isNull() || name.isEmpty())
+        return exact;
+    const QStringList names = sameUserNames(name);
+    for (QDomElement r = root().firstChildElement(k_account); !r.isNull(); r = r.nextSiblingElement(k_account)) {
+        if (names.contains(textOf(r, k_bareJid)))
+            return r;
+    }
+    return QDomElement();
+}
+
+QDomElement accountsCache::findRecord(const QString &identifier) const
+{
+    if (identifier.isEmpty())
+        return QDomElement();
+    return identifier.contains(QLatin1String("sina_")) ? find(k_sina, k_uid, identifier) : findAccount(identifier);
+}
+
 QString accountsCache::childText(const QString &kind, const QString &keyChild, const QString &value,
                                  const QString &child) const
 {
@@ -214,14 +255,28 @@ QDomElement accountsCache::record(const QString &kind, const QStringList &childr
 
 QStringList accountsCache::accounts() const { return texts(k_account, k_bareJid); }
 
-QString accountsCache::downloadDir(const QString &name) const
+QString accountsCache::captureDir(const QString &identifier, const QString &child) const
 {
-    return AppPaths::nativeDir(childText(k_account, k_bareJid, name, k_localDir));
+    const QDomElement r = findRecord(identifier);
+    return r.isNull() ? QString() : AppPaths::nativeDir(textOf(r, child));
 }
 
-QString accountsCache::snapshotDir(const QString &name) const
+QString accountsCache::downloadDir(const QString &identifier) const { return captureDir(identifier, k_localDir); }
+
+QString accountsCache::snapshotDir(const QString &identifier) const { return captureDir(identifier, k_snapDir); }
+
+bool accountsCache::setCaptureDirs(const QString &identifier, const QString &downloadDir,
+                                   const QString &snapshotDir)
 {
-    return AppPaths::nativeDir(childText(k_account, k_bareJid, name, k_snapDir));
+    load();
+    QDomElement r = findRecord(identifier);
+    if (r.isNull())
+        return false;
+    setChildText(m_doc, r, k_localDir, AppPaths::nativeDir(downloadDir));
+    setChildText(m_doc, r, k_snapDir, AppPaths::nativeDir(snapshotDir));
+    // Updated records go last, as the store keeps them in that order.
+    root().appendChild(r);
+    return save();
 }
 
 void accountsCache::answer(const QString &key, const QString &password)
@@ -264,8 +319,7 @@ void accountsCache::addAccount(const QString &name, const QString &password, con
 {
     load();
     QDomElement r = ensureRoot();
-    const QStringList sameUser = {name, name + QLatin1Char('@') + ServiceConfig::serviceDomain(),
-                                  name + QLatin1Char('@') + ServiceConfig::defaultServer()};
+    const QStringList sameUser = sameUserNames(name);
     for (QDomElement old = r.firstChildElement(k_account); !old.isNull(); old = old.nextSiblingElement(k_account)) {
         const QString oldName = textOf(old, k_bareJid);
         if (!sameUser.contains(oldName))
@@ -303,10 +357,17 @@ void accountsCache::addWeiboAccount(const QString &uid, const QString &name, con
     load();
     QDomElement r = ensureRoot();
     const QDomElement old = find(k_sina, k_uid, uid);
-    if (!old.isNull())
+    QDomElement updated =
+        record(k_sina, {k_uid, k_name, k_password, k_server, k_boundJid}, {uid, name, QString(), server, boundJid});
+    if (!old.isNull()) {
+        // The capture folders chosen for this account stay with it.
+        for (const QString &dir : {k_localDir, k_snapDir}) {
+            if (!old.firstChildElement(dir).isNull())
+                setChildText(m_doc, updated, dir, textOf(old, dir));
+        }
         r.removeChild(old);
-    r.appendChild(record(k_sina, {k_uid, k_name, k_password, k_server, k_boundJid},
-                         {uid, name, QString(), server, boundJid}));
+    }
+    r.appendChild(updated);
     m_oldPasswords.remove(weiboKey(uid));
     m_secrets->write(weiboKey(uid), password);
     save();

@@ -18,6 +18,7 @@ class SecretStore;
 //     </account>
 //     <sina_account>               Weibo account, by Weibo user id
 //       <UID/> <name/> <password/> <server/> <boundJid/>
+//       [<Local_Dir/> <Snap_Dir/>]   its capture folders, once chosen
 //     </sina_account>
 //   </accounts>
 //
@@ -61,8 +62,16 @@ public:
 
     // Service accounts. Directories are native paths ending in a separator.
     QStringList accounts() const;
-    QString downloadDir(const QString &name) const;
-    QString snapshotDir(const QString &name) const;
+    // The capture folders of an account, or of a Weibo record when the
+    // identifier contains "sina_" (its UID); empty when none is stored. An
+    // account name also finds a record stored with either service domain
+    // behind it, as addAccount() replaces.
+    QString downloadDir(const QString &identifier) const;
+    QString snapshotDir(const QString &identifier) const;
+    // Stores new capture folders with the record of a name or Weibo UID and
+    // makes it the last record; the password stays as it is. False (and
+    // nothing written) when there is no such record.
+    bool setCaptureDirs(const QString &identifier, const QString &downloadDir, const QString &snapshotDir);
     // Answers with passwordReady(name, password); an unknown name or a
     // password not remembered gives an empty one.
     void requestPassword(const QString &name);
@@ -100,6 +109,11 @@ signals:
 private:
     QDomElement root() const;
     QDomElement find(const QString &kind, const QString &keyChild, const QString &value) const;
+    // The record of a name (see downloadDir()) or a Weibo UID.
+    QDomElement findRecord(const QString &identifier) const;
+    // The account record of a name, also when stored with a domain behind it.
+    QDomElement findAccount(const QString &name) const;
+    QString captureDir(const QString &identifier, const QString &child) const;
     QString childText(const QString &kind, const QString &keyChild, const QString &value,
                       const QString &child) const;
     QStringList texts(const QString &kind, const QString &child) const;

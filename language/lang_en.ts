@@ -426,6 +426,14 @@ It will clean stored recording media and then reboot camera!</source>
             <source>Cancel</source>
             <translation type="unfinished" />
         </message>
+        <message>
+            <source>Yes</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>No</source>
+            <translation type="unfinished" />
+        </message>
     </context>
     <context>
         <name>main</name>
@@ -851,7 +859,11 @@ It will clean stored recording media and then reboot camera!</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <source>Sorry, the password authenticate fail.</source>
+            <source>Sorry, the new password must have at least %1 letters or digits.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>Sorry, the camera did not change its password. Check the old password and try again.</source>
             <translation type="unfinished" />
         </message>
         <message>

@@ -427,6 +427,14 @@ It will clean stored recording media and then reboot camera!</source>
             <source>Cancel</source>
             <translation>取消</translation>
         </message>
+        <message>
+            <source>Yes</source>
+            <translation>是</translation>
+        </message>
+        <message>
+            <source>No</source>
+            <translation>否</translation>
+        </message>
     </context>
     <context>
         <name>main</name>
@@ -856,8 +864,12 @@ It will clean stored recording media and then reboot camera!</source>
  请退出并用新密码重新登录！</translation>
         </message>
         <message>
-            <source>Sorry, the password authenticate fail.</source>
-            <translation>抱歉，密码验证失败。</translation>
+            <source>Sorry, the new password must have at least %1 letters or digits.</source>
+            <translation>抱歉，新密码至少需要 %1 个字母或数字。</translation>
+        </message>
+        <message>
+            <source>Sorry, the camera did not change its password. Check the old password and try again.</source>
+            <translation>抱歉，摄像机没有修改密码。请检查旧密码后重试。</translation>
         </message>
         <message>
             <source>Do you really want to delete the remote camera?</source>

@@ -195,7 +195,7 @@ void SysToolsDialog::on_btn_back_clicked()
 void SysToolsDialog::on_rebootcamera_clicked()
 {
     m_msgDlg->setCommand(QStringLiteral("Reboot Camera"), this);
-    m_msgDlg->showQuestion(tr("Reboot Camera"), tr("Do you really want to reboot the remote camera?"));
+    m_msgDlg->showYesNoQuestion(tr("Reboot Camera"), tr("Do you really want to reboot the remote camera?"));
     // The page closes whatever the answer.
     close();
 }

@@ -13,6 +13,14 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
+namespace {
+
+// The shortest new camera password the page sends, in letters or digits
+// (as long as the camera's factory password).
+constexpr int k_minPasswordLength = 6;
+
+} // namespace
+
 accountSettingDialog::accountSettingDialog(OxaClient *client, MessageDialog *msgDlg, accountsCache *store,
                                            QWidget *parent)
     : SettingPage(QT_TRANSLATE_NOOP("SettingPage", "Account Setting"), parent), m_client(client), m_msgDlg(msgDlg),
@@ -116,6 +124,12 @@ void accountSettingDialog::on_ok_pushButton_clicked(bool)
         tell(tr("Sorry, the password do not match.Please confirm the new password!"));
         return;
     }
+    // Never sent: a camera may take an empty or trivial password and then
+    // accept anyone.
+    if (m_new->text().size() < k_minPasswordLength) {
+        tell(tr("Sorry, the new password must have at least %1 letters or digits.").arg(k_minPasswordLength));
+        return;
+    }
     m_result = 0;
     m_pending = true;
     m_newPassword = m_new->text();
@@ -139,7 +153,7 @@ void accountSettingDialog::on_passwd_changed_result(const QString &bareJid, cons
     } else if (m_result == -1) {
         endChange();
         m_newPassword.clear();
-        tell(tr("Sorry, the password authenticate fail."));
+        tell(tr("Sorry, the camera did not change its password. Check the old password and try again."));
     }
 }
 
@@ -159,7 +173,7 @@ void accountSettingDialog::on_cancel_pushButton_clicked()
 void accountSettingDialog::on_btn_delete_clicked()
 {
     m_msgDlg->setCommand(QStringLiteral("Delete Camera"), this);
-    m_msgDlg->showQuestion(tr("Unbind Camera"), tr("Do you really want to delete the remote camera?"));
+    m_msgDlg->showYesNoQuestion(tr("Unbind Camera"), tr("Do you really want to delete the remote camera?"));
 }
 
 void accountSettingDialog::on_msgDlg(const QString &command)

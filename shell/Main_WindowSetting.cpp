@@ -2,7 +2,6 @@
 // current camera and acting on what it relays.
 #include "Main_Window.h"
 
-#include "AccountPassword.h"
 #include "BCP.h"
 #include "Language.h"
 #include "LoginDialog.h"
@@ -55,12 +54,10 @@ void Main_Window::on_dl_flag_path_changed(const QString &path, const QString &sn
 {
     m_downloadDir = path;
     m_snapshotDir = snap;
-    accountsCache *store = m_loginDialog->store();
-    const QString name = cameraId();
-    // Kept with the password only if the account was saved with it.
-    AccountPassword::remembered(store, this, name, [store, name, path, snap](const QString &password) {
-        store->addAccount(name, password, path, snap);
-    });
+    // With the record of the account that signed in: a Weibo account's
+    // ("sina_<uid>"), never the bound camera's, which this user did not
+    // sign in as.
+    m_loginDialog->store()->setCaptureDirs(m_jid.section(QLatin1Char('@'), 0, 0), path, snap);
 }
 
 void Main_Window::on_flipmirror_set(const QString &mirrorFlip)

@@ -70,8 +70,8 @@ MessageDialog::MessageDialog(QWidget *parent) : QDialog(parent)
 
 void MessageDialog::retranslate()
 {
-    m_okButton->setText(tr("OK"));
-    m_cancelButton->setText(tr("Cancel"));
+    m_okButton->setText(m_yesNo ? tr("Yes") : tr("OK"));
+    m_cancelButton->setText(m_yesNo ? tr("No") : tr("Cancel"));
 }
 
 void MessageDialog::changeEvent(QEvent *event)
@@ -121,6 +121,8 @@ void MessageDialog::present(const QString &title, const QString &text, bool wrap
     m_owner = m_pendingOwner;
     m_pendingCommand.clear();
     m_pendingOwner = nullptr;
+    m_yesNo = false;
+    retranslate();
 
     const QString icon = warning ? QStringLiteral(":/image/ico_warn.png") : QStringLiteral(":/image/ico_info.png");
     m_icon->setPixmap(QPixmap(icon).scaled(30, 30, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
@@ -163,6 +165,15 @@ void MessageDialog::showMessage(const QString &title, const QString &text, bool 
 void MessageDialog::showQuestion(const QString &title, const QString &text, bool wrapAnywhere, bool warning)
 {
     present(title, text, wrapAnywhere, warning, true);
+    show();
+    raise();
+}
+
+void MessageDialog::showYesNoQuestion(const QString &title, const QString &text)
+{
+    present(title, text, false, false, true);
+    m_yesNo = true;
+    retranslate();
     show();
     raise();
 }

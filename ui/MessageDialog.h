@@ -48,6 +48,9 @@ public:
 
     void showMessage(const QString &title, const QString &text, bool wrapAnywhere = false, bool warning = false);
     void showQuestion(const QString &title, const QString &text, bool wrapAnywhere = false, bool warning = false);
+    // A question answered "Yes" or "No" (the OK and Cancel buttons, so
+    // named for this show only).
+    void showYesNoQuestion(const QString &title, const QString &text);
     // Shows the message and waits in a local event loop until the panel
     // closes. Returns false when the panel was destroyed meanwhile (its
     // window torn down by a log-out): the caller must then return at once
@@ -88,4 +91,6 @@ private:
     QPointer<QObject> m_pendingOwner;
     // The caller whose connection may take the word being emitted.
     QObject *m_delivering = nullptr;
+    // The shown question's buttons read "Yes" and "No".
+    bool m_yesNo = false;
 };

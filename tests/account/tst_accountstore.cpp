@@ -58,6 +58,10 @@ private slots:
     void scramblingIsItsOwnInverse();
     void oldBackslashFoldersReadNative();
     void secretStoreProbe();
+    void captureDirsStayWithTheirRecord_data();
+    void captureDirsStayWithTheirRecord();
+    void captureDirsOfUnknownRecordAddNothing();
+    void weiboRecordKeepsItsCaptureDirs();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("accounts.xml")); }
@@ -364,6 +368,103 @@ void TestAccountStore::secretStoreProbe()
     QCOMPARE(unavailable.count(), keyring ? 0 : 1);
     for (const QByteArray &form : passwordForms(QStringLiteral("654321"), QStringLiteral("Secr3t-pw")))
         QVERIFY(!readFile(path()).contains(form));
+}
+
+// An older file: two accounts (one under its full JID) and a Weibo record
+// without folders of its own.
+static const QByteArray k_threeRecords =
+    "<accounts>"
+    "<account><bareJid>111111</bareJid><password>UFBQ</password>"
+    "<Local_Dir>/a/dl/</Local_Dir><Snap_Dir>/a/snap/</Snap_Dir></account>"
+    "<sina_account><UID>sina_77</UID><name>Bo</name><password/><server>srv</server>"
+    "<boundJid>222222@orvane.test</boundJid></sina_account>"
+    "<account><bareJid>333333@orvane.test</bareJid><password/>"
+    "<Local_Dir>/c/dl/</Local_Dir><Snap_Dir>/c/snap/</Snap_Dir></account>"
+    "</accounts>";
+
+void TestAccountStore::captureDirsStayWithTheirRecord_data()
+{
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QString>("oldDownload");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("account") << QStringLiteral("111111") << QStringLiteral("/a/dl/") << QStringLiteral("account");
+    QTest::newRow("account stored with its domain")
+        << QStringLiteral("333333") << QStringLiteral("/c/dl/") << QStringLiteral("account");
+    QTest::newRow("weibo account") << QStringLiteral("sina_77") << QString() << QStringLiteral("sina_account");
+}
+
+void TestAccountStore::captureDirsStayWithTheirRecord()
+{
+    QFETCH(QString, identifier);
+    QFETCH(QString, oldDownload);
+    QFETCH(QString, kind);
+    writeFile(path(), k_threeRecords);
+    accountsCache *store = holder();
+    QVERIFY(store->load());
+    QCOMPARE(store->downloadDir(identifier), oldDownload);
+
+    QVERIFY(store->setCaptureDirs(identifier, QStringLiteral("/new//dl"), QStringLiteral("/new/snap/")));
+    QCOMPARE(store->lastKind(), kind);
+    // Read back by another holder, as the next start does.
+    accountsCache *next = holder();
+    QVERIFY(next->load());
+    QCOMPARE(next->downloadDir(identifier), QStringLiteral("/new/dl/"));
+    QCOMPARE(next->snapshotDir(identifier), QStringLiteral("/new/snap/"));
+    // Every other record keeps its own, and no record was added.
+    const QStringList others{QStringLiteral("111111"), QStringLiteral("333333"), QStringLiteral("sina_77")};
+    const QStringList ownDownloads{QStringLiteral("/a/dl/"), QStringLiteral("/c/dl/"), QString()};
+    for (int i = 0; i < others.size(); ++i) {
+        if (others.at(i) != identifier)
+            QCOMPARE(next->downloadDir(others.at(i)), ownDownloads.at(i));
+    }
+    QStringList names = next->accounts();
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("111111"), QStringLiteral("333333@orvane.test")}));
+    QCOMPARE(next->weiboNames(), QStringList{QStringLiteral("Bo")});
+    QCOMPARE(next->weiboBoundJid(QStringLiteral("sina_77")), QStringLiteral("222222@orvane.test"));
+    // The remembered password is left as it was.
+    QCOMPARE(passwordOf(store, QStringLiteral("111111")),
+             accountsCache::unscramble(QStringLiteral("UFBQ"), QStringLiteral("111111")));
+}
+
+void TestAccountStore::captureDirsOfUnknownRecordAddNothing()
+{
+    writeFile(path(), k_threeRecords);
+    accountsCache *store = holder();
+    QVERIFY(store->load());
+    // The bound camera's name, a Weibo user not stored, and no name at all.
+    for (const QString &identifier : {QStringLiteral("222222"), QStringLiteral("sina_78"), QString()}) {
+        QVERIFY(!store->setCaptureDirs(identifier, QStringLiteral("/x/"), QStringLiteral("/y/")));
+        QCOMPARE(store->downloadDir(identifier), QString());
+    }
+    accountsCache *next = holder();
+    QVERIFY(next->load());
+    QCOMPARE(next->accounts(), (QStringList{QStringLiteral("111111"), QStringLiteral("333333@orvane.test")}));
+    QVERIFY(!readFile(path()).contains("/x/"));
+}
+
+void TestAccountStore::weiboRecordKeepsItsCaptureDirs()
+{
+    accountsCache *store = holder();
+    store->addWeiboAccount(QStringLiteral("sina_77"), QStringLiteral("Bo"), QString(), QStringLiteral("srv"),
+                           QString());
+    QVERIFY(store->setCaptureDirs(QStringLiteral("sina_77"), QStringLiteral("/w/dl/"), QStringLiteral("/w/snap/")));
+    // Signing in again (and binding a camera) writes the record anew.
+    store->addWeiboAccount(QStringLiteral("sina_77"), QStringLiteral("Bo"), QString(), QStringLiteral("srv2"),
+                           QStringLiteral("222222@orvane.test"));
+    QCOMPARE(store->downloadDir(QStringLiteral("sina_77")), QStringLiteral("/w/dl/"));
+    QCOMPARE(store->snapshotDir(QStringLiteral("sina_77")), QStringLiteral("/w/snap/"));
+    QCOMPARE(readFile(path()), QByteArray("<accounts>\n"
+                                          "  <sina_account>\n"
+                                          "    <UID>sina_77</UID>\n"
+                                          "    <name>Bo</name>\n"
+                                          "    <password/>\n"
+                                          "    <server>srv2</server>\n"
+                                          "    <boundJid>222222@orvane.test</boundJid>\n"
+                                          "    <Local_Dir>/w/dl/</Local_Dir>\n"
+                                          "    <Snap_Dir>/w/snap/</Snap_Dir>\n"
+                                          "  </sina_account>\n"
+                                          "</accounts>\n"));
 }
 
 QTEST_GUILESS_MAIN(TestAccountStore)

@@ -20,6 +20,9 @@ private slots:
     void authenticate();
     void changePassword();
     void changePasswordWithWrongOldPassword();
+    void wrongOldPasswordNeverRegistersTheName();
+    void failedOpenPrintsTheStepsThatFollow_data();
+    void failedOpenPrintsTheStepsThatFollow();
     void untrustedCertificateSendsNothing();
     void caFileAddsToSystemAuthorities();
     void registrationNeverCrossesInTheClear();
@@ -161,14 +164,81 @@ void TestAccountOperations::changePasswordWithWrongOldPassword()
     const QStringList lines = run.lines();
     const int authLine = lines.indexOf(QRegularExpression(QStringLiteral("^Failed to authenticate: .+")));
     QVERIFY2(authLine >= 0, qPrintable(run.output));
-    // The request still went out and the server answered it: an account of
-    // that name exists, and this stream is not logged in to it.
-    QVERIFY2(lines.indexOf(QStringLiteral("Failed to register account 'keeper@127.0.0.1' due to: "
-                                          "The requested username already exists."))
+    // Nothing goes out on a stream that is not signed in.
+    QVERIFY2(lines.indexOf(QStringLiteral("Failed to send registration request: not signed in with the old password"))
                  > authLine,
              qPrintable(run.output));
 
     QCOMPARE(tool({"-a", k_server, jid("keeper"), password, "x"}).exitCode, 0);
+}
+
+// A password change on a name the server does not know: refused at the
+// sign-in, and the name stays free (sent unauthenticated, the request
+// would have registered it with the "new" password).
+void TestAccountOperations::wrongOldPasswordNeverRegistersTheName()
+{
+    m_secrets << QStringLiteral("Ghost-pw-6601") << QStringLiteral("Ghost-pw-6602");
+    const ToolRun run = tool({"-p", k_server, jid("ghost"), "Ghost-pw-6601", "Ghost-pw-6602", "viewer"});
+    QCOMPARE(run.exitCode, 255);
+    const QStringList lines = run.lines();
+    const int authLine = lines.indexOf(QRegularExpression(QStringLiteral("^Failed to authenticate: .+")));
+    QVERIFY2(authLine >= 0, qPrintable(run.output));
+    QCOMPARE(lines.mid(authLine + 1),
+             (QStringList{QStringLiteral("Failed to send registration request: not signed in with the old password"),
+                          QStringLiteral("Failed to register account 'ghost@127.0.0.1' due to: Unknown error"),
+                          QStringLiteral("FAILED")}));
+    QVERIFY(!run.output.contains(QStringLiteral("Succeeded")));
+
+    // No account of that name came to be.
+    QCOMPARE(tool({"-a", k_server, jid("ghost"), "Ghost-pw-6602", "x"}).exitCode, 255);
+    QCOMPARE(tool({"-r", k_server, jid("ghost"), "Ghost-pw-6601", "", "viewer"}).exitCode, 0);
+}
+
+void TestAccountOperations::failedOpenPrintsTheStepsThatFollow_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("linesAfterOpen");
+    const QString notOpen = QStringLiteral("the connection is not open");
+    const QString sendLine = QStringLiteral("Failed to send registration request: ") + notOpen;
+    const QString registerLine = QStringLiteral("Failed to register account 'opener@127.0.0.1' due to: Unknown error");
+    QTest::newRow("register") << QStringList{"-r", k_server, jid("opener"), "Open-pw-1", "", "viewer"}
+                              << QStringList{sendLine, registerLine, QStringLiteral("FAILED")};
+    QTest::newRow("change password")
+        << QStringList{"-p", k_server, jid("opener"), "Open-pw-1", "Open-pw-2", "viewer"}
+        << QStringList{QStringLiteral("Failed to authenticate: ") + notOpen, sendLine, registerLine,
+                       QStringLiteral("FAILED")};
+    // The authentication is tried on the closed connection and names its
+    // own reason.
+    QTest::newRow("authenticate") << QStringList{"-a", k_server, jid("opener"), "Open-pw-1", "useragent"}
+                                  << QStringList{QStringLiteral("Failed to authenticate: *"), QStringLiteral("FAILED")};
+}
+
+// The server cannot be trusted, so the connection never opens: each step
+// that would have followed says that it failed, before "FAILED".
+void TestAccountOperations::failedOpenPrintsTheStepsThatFollow()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, linesAfterOpen);
+    m_secrets << QStringLiteral("Open-pw-1") << QStringLiteral("Open-pw-2");
+    QProcessEnvironment untrusted = m_stack.processEnvironment();
+    untrusted.insert(QStringLiteral("ORVANE_CA_FILE"), m_stack.untrustedCaFile());
+
+    const ToolRun run = tool(args, untrusted);
+    QCOMPARE(run.exitCode, 255);
+    const QStringList lines = run.lines();
+    const int openLine = lines.indexOf(QRegularExpression(QStringLiteral("^Failed to open: .+")));
+    QVERIFY2(openLine >= 0, qPrintable(run.output));
+    const QStringList after = lines.mid(openLine + 1);
+    QCOMPARE(after.size(), linesAfterOpen.size());
+    // A pattern ending in "*" stands for any reason behind its text.
+    for (int i = 0; i < after.size(); ++i) {
+        const QString &expected = linesAfterOpen.at(i);
+        if (expected.endsWith(QLatin1Char('*')))
+            QVERIFY2(after.at(i).startsWith(expected.chopped(1)) && after.at(i).size() > expected.size() - 1,
+                     qPrintable(after.at(i)));
+        else
+            QCOMPARE(after.at(i), expected);
+    }
 }
 
 // ORVANE_CA_FILE adds one authority to the system's, as for the viewer: a

@@ -39,6 +39,7 @@ private slots:
     void subscriptionNeedsPermission();
     void versionNamesNoSystem();
     void serverGoneIsReported();
+    void strangersPresenceMakesNoViewer();
 
 private:
     QString jid(const QString &user) const { return user + QLatin1Char('@') + m_stack.domain(); }
@@ -438,6 +439,36 @@ void TestBcpClient::serverGoneIsReported()
     QVERIFY(!bcp_is_connected());
     QCOMPARE(viewerClients(), QStringList());
     QCOMPARE(bcp_device_info(jid("210002").toUtf8().constData()), -1);
+}
+
+// Anyone may send a presence to the library's own connection; one from
+// outside the roster (here named like a viewer client) is no contact and
+// no connected viewer.
+void TestBcpClient::strangersPresenceMakesNoViewer()
+{
+    QVERIFY(connectLibrary(QStringLiteral("210001"), k_password));
+    const QString library = jid("210001") + QStringLiteral("/Home");
+    const QString strangerJid = jid("210004") + QStringLiteral("/useragent_x");
+    PlainClient stranger;
+    QVERIFY(stranger.signIn(m_stack, strangerJid));
+    QXmppPresence presence(QXmppPresence::Available);
+    presence.setTo(library);
+    QVERIFY(stranger.m_client.sendPacket(presence));
+
+    // The library answers a version query only after it has handled what
+    // the same sender sent before.
+    auto *versions = stranger.m_client.findExtension<QXmppVersionManager>();
+    QVERIFY(versions);
+    bool answered = false;
+    connect(versions, &QXmppVersionManager::versionReceived, this, [&answered] { answered = true; });
+    versions->requestVersion(library);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, k_waitMs);
+
+    QCOMPARE(viewerClients(), QStringList());
+    QCOMPARE(m_events.count(ON_CLIENT_SUB, strangerJid), 0);
+    char *name = bcp_get_contact_name(strangerJid.toUtf8().constData());
+    QVERIFY2(name == nullptr, name);
+    g_free(name);
 }
 
 QTEST_GUILESS_MAIN(TestBcpClient)

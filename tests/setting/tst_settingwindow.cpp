@@ -583,7 +583,7 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(page, "confirmpasswd_lineEdit"), QStringLiteral("NewPass2"));
         // A wrong old password: the camera answers once, "FAILED".
         click(page, "ok_pushButton");
-        answer(QStringLiteral("the password authenticate fail"));
+        answer(QStringLiteral("the camera did not change its password"));
         QVERIFY(child(page, "ok_pushButton")->isEnabled());
     }
 
@@ -637,8 +637,8 @@ private slots:
         // A stray "OK" before any change counts for nothing.
         emit client()->OnPasswdChangeResult(jid, QStringLiteral("OK"));
         QTest::keyClicks(child<QLineEdit>(page, "oldpasswd_lineEdit"), QStringLiteral("a1"));
-        QTest::keyClicks(child<QLineEdit>(page, "newpasswd_lineEdit"), QStringLiteral("b2"));
-        QTest::keyClicks(child<QLineEdit>(page, "confirmpasswd_lineEdit"), QStringLiteral("b2"));
+        QTest::keyClicks(child<QLineEdit>(page, "newpasswd_lineEdit"), QStringLiteral("b2c3d4"));
+        QTest::keyClicks(child<QLineEdit>(page, "confirmpasswd_lineEdit"), QStringLiteral("b2c3d4"));
         click(page, "ok_pushButton");
         QVERIFY(page->changePending());
         emit client()->OnPasswdChangeResult(jid, QStringLiteral("OK"));
@@ -648,7 +648,7 @@ private slots:
         // "OK" then "FAILED" fails the change.
         emit client()->OnPasswdChangeResult(jid, QStringLiteral("FAILED"));
         QVERIFY(!page->changePending());
-        answer(QStringLiteral("the password authenticate fail"));
+        answer(QStringLiteral("the camera did not change its password"));
 
         // A second change counts its own answers, once each.
         click(page, "ok_pushButton");
@@ -683,6 +683,96 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!settings->isVisible(), k_waitMs);
         QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));
         QVERIFY(window()->loginDialog()->isHidden());
+    }
+
+    void shortNewPasswordIsNeverSent_data()
+    {
+        QTest::addColumn<QString>("newPassword");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("five characters") << QStringLiteral("Ab345");
+    }
+
+    // The right old password and a new one too short to keep anyone out:
+    // refused on the page, with a message saying why, and never sent.
+    void shortNewPasswordIsNeverSent()
+    {
+        QFETCH(QString, newPassword);
+        const QString oldPassword = QStringLiteral("RightPw1");
+        QVERIFY(newCamera({}, oldPassword));
+        QVERIFY(signIn(oldPassword));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        SettingDialog *settings = pressSetting();
+        QVERIFY(settings);
+        click(settings, "account_setting");
+        accountSettingDialog *page = settings->accountPage();
+        auto *oldEdit = child<QLineEdit>(page, "oldpasswd_lineEdit");
+        auto *newEdit = child<QLineEdit>(page, "newpasswd_lineEdit");
+        auto *confirmEdit = child<QLineEdit>(page, "confirmpasswd_lineEdit");
+        QTest::keyClicks(oldEdit, oldPassword);
+        QTest::keyClicks(newEdit, newPassword);
+        QTest::keyClicks(confirmEdit, newPassword);
+        click(page, "ok_pushButton");
+        QVERIFY(panel()->isVisible());
+        QCOMPARE(panelText(), QStringLiteral("Sorry, the new password must have at least 6 letters or digits."));
+        QVERIFY(!page->changePending());
+        QTest::mouseClick(child(panel(), "okButton"), Qt::LeftButton);
+        QVERIFY(child(page, "ok_pushButton")->isEnabled());
+
+        // A long enough one goes out; the camera sees that change alone
+        // (its commands arrive in the order they were sent).
+        for (QLineEdit *edit : {newEdit, confirmEdit}) {
+            edit->clear();
+            QTest::keyClicks(edit, QStringLiteral("NewPass6"));
+        }
+        click(page, "ok_pushButton");
+        answer(QStringLiteral("Your password is changed."));
+        QCOMPARE(actions().count(QStringLiteral("change_password")), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->loginDialog()->isVisible(), k_waitMs);
+    }
+
+    void rebootAndUnbindAskYesOrNo_data()
+    {
+        QTest::addColumn<bool>("reboot");
+        QTest::newRow("reboot") << true;
+        QTest::newRow("unbind") << false;
+    }
+
+    // Both questions are answered "Yes" or "No"; "No" changes nothing.
+    void rebootAndUnbindAskYesOrNo()
+    {
+        QFETCH(bool, reboot);
+        SettingDialog *settings = openSettings();
+        QVERIFY(settings);
+        const auto ask = [&] {
+            if (reboot) {
+                click(settings, "systemtools");
+                click(settings->sysToolsPage(), "rebootcamera");
+            } else {
+                click(settings, "account_setting");
+                click(settings->accountPage(), "btn_delete");
+            }
+        };
+        const QString question = reboot ? QStringLiteral("Do you really want to reboot the remote camera?")
+                                        : QStringLiteral("Do you really want to delete the remote camera?");
+        ask();
+        QVERIFY(panel()->isVisible());
+        QCOMPARE(panelText(), question);
+        QCOMPARE(child(panel(), "okButton")->text(), QStringLiteral("Yes"));
+        QCOMPARE(child(panel(), "cancelButton")->text(), QStringLiteral("No"));
+        QTest::mouseClick(child(panel(), "cancelButton"), Qt::LeftButton);
+        QVERIFY(!panel()->isVisible());
+        QVERIFY(!window()->loginDialog()->isVisible());
+        {
+            accountsCache store;
+            QVERIFY(store.load());
+            QVERIFY(store.accounts().contains(m_user));
+        }
+        // A command sent after the answer reaches the camera after anything
+        // the answer sent: by then it has seen no reboot.
+        click(settings, "systemtools");
+        click(settings->sysToolsPage(), "radio_std_60");
+        QTRY_VERIFY_WITH_TIMEOUT(actions().contains(QStringLiteral("stream_vedio_freq")), k_waitMs);
+        QVERIFY2(!actions().contains(QStringLiteral("device_reboot")), qPrintable(actions().join(QLatin1Char(' '))));
     }
 
     void unbindForgetsTheCamera()

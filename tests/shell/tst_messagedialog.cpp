@@ -9,6 +9,7 @@
 #include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 
@@ -54,6 +55,7 @@ private slots:
     void dragStaysInside();
     void modalMessageSurvivesItsWindow();
     void messageShownByTheConfirmedCallerStays();
+    void yesNoQuestionOnlyForItsShow();
 
 private:
     QWidget *m_window = nullptr;
@@ -245,6 +247,38 @@ void TestMessageDialog::messageShownByTheConfirmedCallerStays()
     QTest::mouseClick(button(*m_panel, "okButton"), Qt::LeftButton);
     QVERIFY(!m_panel->isVisible());
     QCOMPARE(teller.words, (QStringList{QStringLiteral("Reboot Camera"), QStringLiteral("close")}));
+}
+
+// A question answered Yes or No names its buttons so, in the chosen
+// language, and delivers its word on Yes; the next panel is OK/Cancel again.
+void TestMessageDialog::yesNoQuestionOnlyForItsShow()
+{
+    Caller caller;
+    m_panel->connectCaller(&caller, &Caller::on_cmd_delivery);
+    m_panel->setCommand(QStringLiteral("Reboot Camera"), &caller);
+    m_panel->showYesNoQuestion(QStringLiteral("Reboot Camera"), QStringLiteral("Reboot?"));
+    QCOMPARE(button(*m_panel, "okButton")->text(), QStringLiteral("Yes"));
+    QCOMPARE(button(*m_panel, "cancelButton")->text(), QStringLiteral("No"));
+    QVERIFY(button(*m_panel, "cancelButton")->isVisible());
+
+    QTranslator chinese;
+    QVERIFY(chinese.load(QCoreApplication::applicationDirPath() + QStringLiteral("/language/lang_zh_cn.qm")));
+    qApp->installTranslator(&chinese);
+    QTRY_COMPARE(button(*m_panel, "okButton")->text(), QString::fromUtf8("是"));
+    QCOMPARE(button(*m_panel, "cancelButton")->text(), QString::fromUtf8("否"));
+    qApp->removeTranslator(&chinese);
+    QTRY_COMPARE(button(*m_panel, "okButton")->text(), QStringLiteral("Yes"));
+
+    QTest::mouseClick(button(*m_panel, "okButton"), Qt::LeftButton);
+    QCOMPARE(caller.words, QStringList{QStringLiteral("Reboot Camera")});
+
+    m_panel->showQuestion(QStringLiteral("Format"), QStringLiteral("Format?"));
+    QCOMPARE(button(*m_panel, "okButton")->text(), QStringLiteral("OK"));
+    QCOMPARE(button(*m_panel, "cancelButton")->text(), QStringLiteral("Cancel"));
+    m_panel->showYesNoQuestion(QStringLiteral("Unbind Camera"), QStringLiteral("Delete?"));
+    m_panel->showMessage(QStringLiteral("Info"), QStringLiteral("Done"));
+    QCOMPARE(button(*m_panel, "okButton")->text(), QStringLiteral("OK"));
+    QVERIFY(!button(*m_panel, "cancelButton")->isVisible());
 }
 
 QTEST_MAIN(TestMessageDialog)

@@ -321,6 +321,30 @@ static gint bcp_presence_priority(LmMessageNode *node)
     return (gint) value;
 }
 
+/* Whether jid (bare or full) is the account this client signed in as. */
+static gboolean bcp_is_own_account(BcpClient *client, const gchar *jid)
+{
+    gchar *key = bcp_jid_key(jid);
+    gchar *own = g_utf8_casefold(client->bare_jid, -1);
+    const gboolean same = strcmp(key, own) == 0;
+    g_free(key);
+    g_free(own);
+    return same;
+}
+
+/* Whose presence counts: the account's own other connections, and roster
+ * contacts that have a subscription. Anyone else can send a directed
+ * presence; it must not make them a contact or a connected viewer client.
+ * Call with bcp_lock held. */
+static gboolean bcp_presence_accepted(BcpClient *client, const gchar *from)
+{
+    if (bcp_is_own_account(client, from))
+        return TRUE;
+    const BcpRosterItem *item = bcp_roster_find(client->roster, from);
+    return item != NULL && item->subscription != NULL && *item->subscription != '\0'
+           && g_strcmp0(item->subscription, "none") != 0;
+}
+
 static LmHandlerResult bcp_presence_cb(LmMessageHandler *handler, LmConnection *connection,
                                        LmMessage *message, gpointer data)
 {
@@ -348,7 +372,9 @@ static LmHandlerResult bcp_presence_cb(LmMessageHandler *handler, LmConnection *
     const gboolean viewer = bcp_is_viewer_client(from);
     gboolean changed;
     g_mutex_lock(&bcp_lock);
-    if (gone) {
+    if (!bcp_presence_accepted(client, from)) {
+        changed = FALSE;
+    } else if (gone) {
         changed = bcp_roster_connection_down(client->roster, from);
     } else {
         LmMessageNode *show = lm_message_node_get_child(message->node, "show");
@@ -373,14 +399,7 @@ static LmHandlerResult bcp_presence_cb(LmMessageHandler *handler, LmConnection *
  * or from the account's own bare JID. */
 static gboolean bcp_from_own_server(BcpClient *client, const gchar *from)
 {
-    if (from == NULL)
-        return TRUE;
-    gchar *key = bcp_jid_key(from);
-    gchar *own = g_utf8_casefold(client->bare_jid, -1);
-    const gboolean same = strcmp(key, own) == 0 && strchr(from, '/') == NULL;
-    g_free(key);
-    g_free(own);
-    return same;
+    return from == NULL || (strchr(from, '/') == NULL && bcp_is_own_account(client, from));
 }
 
 static void bcp_handle_roster(BcpClient *client, LmMessageNode *query)

@@ -70,29 +70,41 @@ gboolean parley_register_account(ParleyAccount *account, const gchar *newpwd)
 
     GError *error = NULL;
     gboolean succeeded = FALSE;
+    /* Why the request is not sent, once a step before it has failed; each
+     * later step then prints its own failure line with this reason. */
+    const gchar *not_sent = NULL;
     if (!parley_connection_open(pc, &error)) {
         /* Nothing is sent on a connection that is not secured. */
         g_print("Failed to open: %s\n", error->message);
         g_clear_error(&error);
-        goto done;
+        not_sent = "the connection is not open";
     }
 
-    if (newpwd != NULL
-        && !parley_connection_authenticate(pc, username, account->password,
-                                           PARLEY_RESOURCE_PASSWORD_CHANGE, &error)) {
-        /* The request still goes out: the server decides what an
-         * unauthenticated change of this account means. */
-        g_print("Failed to authenticate: %s\n", error->message);
-        g_clear_error(&error);
+    if (newpwd != NULL) {
+        if (not_sent != NULL) {
+            g_print("Failed to authenticate: %s\n", not_sent);
+        } else if (!parley_connection_authenticate(pc, username, account->password,
+                                                   PARLEY_RESOURCE_PASSWORD_CHANGE, &error)) {
+            /* Never sent on a stream that is not signed in: there the
+             * request would register the name as a new account. */
+            g_print("Failed to authenticate: %s\n", error->message);
+            g_clear_error(&error);
+            not_sent = "not signed in with the old password";
+        }
     }
 
-    LmMessage *request = parley_register_request(
-        username, newpwd != NULL ? newpwd : account->password,
-        newpwd != NULL ? NULL : account->email);
-    LmMessage *reply = parley_connection_send_with_reply(pc, request, &error);
-    if (reply == NULL) {
-        g_print("Failed to send registration request: %s\n", error->message);
-        g_clear_error(&error);
+    LmMessage *request = NULL;
+    LmMessage *reply = NULL;
+    if (not_sent != NULL) {
+        g_print("Failed to send registration request: %s\n", not_sent);
+    } else {
+        request = parley_register_request(username, newpwd != NULL ? newpwd : account->password,
+                                          newpwd != NULL ? NULL : account->email);
+        reply = parley_connection_send_with_reply(pc, request, &error);
+        if (reply == NULL) {
+            g_print("Failed to send registration request: %s\n", error->message);
+            g_clear_error(&error);
+        }
     }
 
     if (reply != NULL && lm_message_get_sub_type(reply) == LM_MESSAGE_SUB_TYPE_RESULT) {
@@ -109,8 +121,8 @@ gboolean parley_register_account(ParleyAccount *account, const gchar *newpwd)
 
     if (reply != NULL)
         lm_message_unref(reply);
-    lm_message_unref(request);
-done:
+    if (request != NULL)
+        lm_message_unref(request);
     parley_connection_free(pc);
     g_free(username);
     parley_jid_unref(jid);

@@ -8,8 +8,9 @@ G_BEGIN_DECLS
 /* In-band registration (jabber:iq:register). Without newpwd it registers
  * account on an unauthenticated stream; with newpwd it authenticates with
  * the account's password and sends the same request with newpwd, which
- * changes the password. Each run opens and closes its own connection on the
- * calling thread and prints one line per failed step. */
+ * changes the password; when that authentication fails nothing is sent.
+ * Each run opens and closes its own connection on the calling thread and
+ * prints one line per failed step, the steps after a failure included. */
 gboolean parley_register_account(ParleyAccount *account, const gchar *newpwd);
 
 /* Tests that the account's name and password authenticate. app is unused. */
