@@ -1,10 +1,12 @@
 #include "BoundedGet.h"
 
+#include "BoundedDownload.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 
@@ -20,15 +22,14 @@ void boundedRequest(QNetworkAccessManager &net, QNetworkRequest request, const Q
     {
         QByteArray body;
         QString fault;
+        QElapsedTimer clock;
     };
     auto state = std::make_shared<State>();
+    state->clock.start();
     const QString tooLarge = QStringLiteral("the answer is larger than %1 KiB").arg(limit / 1024.0);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, limit, tooLarge] {
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > limit) {
-            state->fault = tooLarge;
-            reply->abort();
-        }
-    });
+    // The announced length and the whole exchange's deadline are bounded as
+    // for every other download; the body is read here as it comes.
+    BoundedDownload::bound(reply, limit, timeoutMs);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, limit, tooLarge] {
         state->body += reply->read(limit + 1 - state->body.size());
         if (state->body.size() > limit) {
@@ -36,13 +37,14 @@ void boundedRequest(QNetworkAccessManager &net, QNetworkRequest request, const Q
             reply->abort();
         }
     });
-    QTimer::singleShot(timeoutMs, reply, [reply, state, timeoutMs] {
-        state->fault = QStringLiteral("no complete answer within %1 ms").arg(timeoutMs);
-        reply->abort();
-    });
     QPointer<QObject> guard(context);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state, limit, tooLarge, guard, done] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state, limit, timeoutMs, tooLarge, guard, done] {
         reply->deleteLater();
+        // Cut off by the bound: by its deadline, or by the announced length.
+        if (state->fault.isEmpty() && reply->error() == QNetworkReply::OperationCanceledError)
+            state->fault = state->clock.elapsed() >= timeoutMs
+                               ? QStringLiteral("no complete answer within %1 ms").arg(timeoutMs)
+                               : tooLarge;
         if (state->fault.isEmpty()) {
             state->body += reply->read(limit + 1 - state->body.size());
             if (state->body.size() > limit)
