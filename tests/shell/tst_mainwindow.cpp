@@ -408,8 +408,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window()->client()->connectionState() == ConnectionState::Online, k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window()->statusText().contains(QLatin1String("econnecting")), k_waitMs);
         QVERIFY(!window()->statusText().isEmpty());
-        QVERIFY(newPicture());
-        QVERIFY(window()->cameraOnline());
+        // The helper's own signalling went down with the server: the view
+        // comes back on the window's retry schedule once the camera is
+        // online again, however long the camera takes to sign in anew.
+        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QVERIFY(newPicture(4 * k_waitMs));
     }
 
     void stallsLowerTheBitrateLevel()
