@@ -400,12 +400,18 @@ private slots:
         // The server goes down and comes back; the stream, carried by the
         // helper's own path, is not the session's.
         const int from = m_statusLines.size();
+        // The session's states as they come: lost, then online again.
+        QList<ConnectionState> states;
+        QObject recording; // the recording ends with this function
+        connect(window()->client(), &OxaClient::OnConnectionStateChanged, &recording,
+                [&states](ConnectionState state, int) { states << state; });
         QVERIFY(m_stack.restartProsody(500));
-        // Shown while it lasted (it may be over by now: the log has it).
-        QTRY_VERIFY_WITH_TIMEOUT(shown(m_statusLines, QStringLiteral("Connection lost; reconnecting in"), from), k_waitMs);
-        // Back: the line tells the session's state no more (the camera's
-        // presence may speak next).
-        QTRY_VERIFY_WITH_TIMEOUT(window()->client()->connectionState() == ConnectionState::Online, k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(states.size() >= 2 && states.first() != ConnectionState::Online
+                                     && states.last() == ConnectionState::Online,
+                                 2 * k_waitMs);
+        // The loss was shown while it lasted, and the line no longer tells
+        // the session's state (the camera's presence may speak next).
+        QVERIFY(shown(m_statusLines, QStringLiteral("Connection lost; reconnecting in"), from));
         QTRY_VERIFY_WITH_TIMEOUT(!window()->statusText().contains(QLatin1String("econnecting")), k_waitMs);
         QVERIFY(!window()->statusText().isEmpty());
         // The helper's own signalling went down with the server: the view
