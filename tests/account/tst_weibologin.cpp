@@ -24,6 +24,7 @@
 #include "accountsCache.h"
 #include "vItem.h"
 #include "vShowImage.h"
+#include "WindowDriver.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
@@ -79,14 +80,7 @@ private:
         return parent->findChild<T *>(QLatin1String(name));
     }
 
-    void pressItem(const QString &name)
-    {
-        vItem *item = window()->naviBar()->item(name);
-        QVERIFY2(item && item->isVisible(), qPrintable(name));
-        QGraphicsView *view = window();
-        const QPoint at = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    }
+    void pressItem(const QString &name) { QVERIFY2(pressNaviItem(window(), name), qPrintable(name)); }
 
     // Fills the fake Weibo's form on a loaded sign-in page and submits it.
     static void signInAtWeibo(WeiboWebPage *page, const QString &user)
@@ -148,10 +142,7 @@ private:
 
     QJsonObject cameraWeibo() const
     {
-        QFile f(m_cam->statePath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("weibo")).toObject();
+        return m_cam->stateSection(QStringLiteral("weibo")).toObject();
     }
 
     // Signs up as a person does with the microblog account `weiboUser`:

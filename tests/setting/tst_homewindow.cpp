@@ -126,10 +126,8 @@ private:
         m_user = QString::number(600000 + ++accounts);
         QVERIFY(m_stack.addUser(m_user, k_password));
         m_cam = std::make_unique<CamSimProcess>();
-        if (!state.isEmpty()) {
-            QFile f(m_cam->statePath());
-            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(state).toJson()) > 0);
-        }
+        if (!state.isEmpty())
+            QVERIFY(m_cam->writeState(state));
         QVERIFY(m_cam->start(m_stack, m_user, k_password) && m_cam->waitOnline(k_waitMs));
         QVERIFY(signInThroughDialog(window()->loginDialog(), m_user, k_password, k_waitMs));
         QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
@@ -163,10 +161,7 @@ private:
     }
     QJsonArray stateList(const char *name) const
     {
-        QFile f(m_cam->statePath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object().value(QLatin1String(name)).toArray();
+        return m_cam->stateSection(QLatin1String(name)).toArray();
     }
     QListWidgetItem *switchItem(SensorDialog *view, const QString &label) const
     {

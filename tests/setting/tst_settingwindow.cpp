@@ -97,11 +97,8 @@ private:
         if (!m_stack.addUser(m_user, password))
             return false;
         m_cam = std::make_unique<CamSimProcess>();
-        if (!state.isEmpty()) {
-            QFile f(m_cam->statePath());
-            if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(state).toJson()) < 0)
-                return false;
-        }
+        if (!state.isEmpty() && !m_cam->writeState(state))
+            return false;
         return m_cam->start(m_stack, m_user, password, {QStringLiteral("--reboot-ms"), QStringLiteral("500")})
             && m_cam->waitOnline(k_waitMs);
     }
@@ -229,10 +226,7 @@ private:
     }
     QJsonObject camState(const char *section) const
     {
-        QFile f(m_cam->statePath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object().value(QLatin1String(section)).toObject();
+        return m_cam->stateSection(QLatin1String(section)).toObject();
     }
     int camStatus(const char *key) const { return camState("status").value(QLatin1String(key)).toInt(-1); }
 

@@ -129,10 +129,7 @@ bool TestSinaDialog::signIn(OxaClient &client, const QString &user, const QStrin
 
 QJsonObject TestSinaDialog::cameraWeibo() const
 {
-    QFile f(m_cam->statePath());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("weibo")).toObject();
+    return m_cam->stateSection(QStringLiteral("weibo")).toObject();
 }
 
 void TestSinaDialog::cameraSays(const QString &tokenTime, const QString &enable, const QString &text)

@@ -14,6 +14,7 @@
 #include "ViewerTestSetup.h"
 #include "vItem.h"
 #include "vShowImage.h"
+#include "WindowDriver.h"
 
 #include "BCP.h"
 #include "OxaClient.h"
@@ -101,23 +102,12 @@ private:
         if (!m_stack.addUser(m_user, k_password))
             return false;
         m_cam = std::make_unique<CamSimProcess>();
-        if (!state.isEmpty()) {
-            QFile f(m_cam->statePath());
-            if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(state).toJson()) < 0)
-                return false;
-        }
+        if (!state.isEmpty() && !m_cam->writeState(state))
+            return false;
         return m_cam->start(m_stack, m_user, k_password) && m_cam->waitOnline();
     }
 
-    void pressItem(const QString &name)
-    {
-        vItem *item = window()->naviBar()->item(name);
-        QVERIFY2(item && item->isVisible(), qPrintable(name));
-        QGraphicsView *view = window();
-        const QPoint at = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
-        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    }
+    void pressItem(const QString &name) { QVERIFY2(pressNaviItem(window(), name), qPrintable(name)); }
 
     // The values of one parameter of a logged command, in order.
     QStringList params(const QString &action, const char *name) const
@@ -133,10 +123,7 @@ private:
     // section); empty until a stream ran or the sound was switched.
     QJsonObject sent() const
     {
-        QFile f(m_cam->statePath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("sent")).toObject();
+        return m_cam->stateSection(QStringLiteral("sent")).toObject();
     }
     qint64 sentCount(const char *key) const { return qint64(sent().value(QLatin1String(key)).toDouble(-1)); }
 

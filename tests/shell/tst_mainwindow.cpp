@@ -18,6 +18,7 @@
 #include "TitleBar.h"
 #include "vItem.h"
 #include "vShowImage.h"
+#include "WindowDriver.h"
 #include "WizardDialog.h"
 
 #include "BCP.h"
@@ -111,11 +112,8 @@ private:
         m_cam = std::make_unique<CamSimProcess>();
         if (!start)
             return true;
-        if (!state.isEmpty()) {
-            QFile f(m_cam->statePath());
-            if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(state).toJson()) < 0)
-                return false;
-        }
+        if (!state.isEmpty() && !m_cam->writeState(state))
+            return false;
         return m_cam->start(m_stack, m_user, k_password, {QStringLiteral("--reboot-ms"), QStringLiteral("500")})
             && m_cam->waitOnline();
     }
@@ -123,18 +121,10 @@ private:
     // Types the camera's name and password and presses Login.
     void signIn() { QVERIFY(signInThroughDialog(window()->loginDialog(), m_user, k_password, k_waitMs)); }
 
-    void press(QGraphicsItem *item, Qt::MouseButton button = Qt::LeftButton)
-    {
-        QGraphicsView *view = window();
-        const QPoint at = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
-        QTest::mousePress(view->viewport(), button, Qt::NoModifier, at);
-        QTest::mouseRelease(view->viewport(), button, Qt::NoModifier, at);
-    }
+    void press(QGraphicsItem *item, Qt::MouseButton button = Qt::LeftButton) { pressSceneItem(window(), item, button); }
     void pressItem(const QString &name, Qt::MouseButton button = Qt::LeftButton)
     {
-        vItem *item = window()->naviBar()->item(name);
-        QVERIFY2(item && item->isVisible(), qPrintable(name));
-        press(item, button);
+        QVERIFY2(pressNaviItem(window(), name, button), qPrintable(name));
     }
 
     QString cameraJid() const { return m_user + QLatin1Char('@') + m_stack.domain(); }

@@ -77,10 +77,8 @@ private:
         m_user = user;
         QVERIFY(m_stack.addUser(m_user, k_password));
         m_cam = std::make_unique<CamSimProcess>();
-        if (!state.isEmpty()) {
-            QFile f(m_cam->statePath());
-            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QJsonDocument(state).toJson()) > 0);
-        }
+        if (!state.isEmpty())
+            QVERIFY(m_cam->writeState(state));
         QStringList lan{QStringLiteral("--lan"), QStringLiteral("127.0.0.1")};
         if (!announced)
             lan << QStringLiteral("--lan-no-upnp");

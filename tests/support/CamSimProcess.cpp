@@ -88,6 +88,21 @@ void CamSimProcess::stop()
     }
 }
 
+bool CamSimProcess::writeState(const QJsonObject &state) const
+{
+    QFile f(statePath());
+    const QByteArray bytes = QJsonDocument(state).toJson();
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QJsonValue CamSimProcess::stateSection(const QString &name) const
+{
+    QFile f(statePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object().value(name);
+}
+
 QVector<QJsonObject> CamSimProcess::commands() const
 {
     QVector<QJsonObject> out;

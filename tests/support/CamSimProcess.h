@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,11 @@ public:
     QString statePath() const { return m_dir.path() + QStringLiteral("/state.json"); }
     QString passwordPath() const { return m_dir.path() + QStringLiteral("/password"); }
     QString logPath() const { return m_dir.path() + QStringLiteral("/commands.jsonl"); }
+    // Writes the state the simulator starts from; call before start().
+    bool writeState(const QJsonObject &state) const;
+    // One section of the simulator's state file as it is now (undefined
+    // when the file or the section is missing).
+    QJsonValue stateSection(const QString &name) const;
     // The command log so far, one object per command.
     QVector<QJsonObject> commands() const;
     // One logged command as "action url" ("action" alone without a url).
