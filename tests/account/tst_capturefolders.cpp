@@ -7,6 +7,7 @@
 #include "Main_Window.h"
 #include "OxaClient.h"
 #include "ServiceStack.h"
+#include "ViewerTestSetup.h"
 #include "accountsCache.h"
 
 #include <QDir>
@@ -100,8 +101,7 @@ private:
     QByteArray accountRecord(const QString &name) const;
 
     ServiceStack m_stack;
-    std::unique_ptr<QTemporaryDir> m_data;
-    QString m_workDir;
+    std::unique_ptr<FreshViewerData> m_data;
 };
 
 void TestCaptureFolders::initTestCase()
@@ -113,19 +113,11 @@ void TestCaptureFolders::initTestCase()
 
 void TestCaptureFolders::init()
 {
-    m_stack.exportToEnvironment();
-    qunsetenv("ORVANE_DEMO_ACCOUNT");
-    // The query endpoint refuses at once: the defaults (the stack) apply.
-    qputenv("ORVANE_QUERY_URL", "http://127.0.0.1:9/query");
-    m_data = std::make_unique<QTemporaryDir>();
-    qputenv("ORVANE_DATA_DIR", m_data->path().toUtf8());
-    m_workDir = QDir::currentPath();
-    QDir::setCurrent(m_data->path());
+    m_data = std::make_unique<FreshViewerData>(m_stack);
 }
 
 void TestCaptureFolders::cleanup()
 {
-    QDir::setCurrent(m_workDir);
     m_data.reset();
 }
 

@@ -7,6 +7,7 @@
 #include "OxaClient.h"
 #include "SecretStore.h"
 #include "ServiceStack.h"
+#include "ViewerTestSetup.h"
 #include "accountsCache.h"
 
 #include <QCheckBox>
@@ -112,8 +113,7 @@ private:
     QString accountsFile() const { return m_data->filePath(QStringLiteral("accounts.xml")); }
 
     ServiceStack m_stack;
-    std::unique_ptr<QTemporaryDir> m_data;
-    QString m_workDir;
+    std::unique_ptr<FreshViewerData> m_data;
 };
 
 void TestLoginDialog::initTestCase()
@@ -124,19 +124,11 @@ void TestLoginDialog::initTestCase()
 
 void TestLoginDialog::init()
 {
-    m_stack.exportToEnvironment();
-    qunsetenv("ORVANE_DEMO_ACCOUNT");
-    // The query endpoint refuses at once: the defaults (the stack) apply.
-    qputenv("ORVANE_QUERY_URL", "http://127.0.0.1:9/query");
-    m_data = std::make_unique<QTemporaryDir>();
-    qputenv("ORVANE_DATA_DIR", m_data->path().toUtf8());
-    m_workDir = QDir::currentPath();
-    QDir::setCurrent(m_data->path());
+    m_data = std::make_unique<FreshViewerData>(m_stack);
 }
 
 void TestLoginDialog::cleanup()
 {
-    QDir::setCurrent(m_workDir);
     m_data.reset();
 }
 

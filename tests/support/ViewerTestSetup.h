@@ -5,7 +5,9 @@
 #include "ServiceStack.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 // What a test of the viewer's window needs before its first window: the
 // camera simulator built, the stack up and in this process's environment
@@ -45,3 +47,30 @@ inline QString zoneAheadOfComputer(int hoursAhead)
         hours += 24;
     return QStringLiteral("GMT%1%2").arg(hours >= 0 ? QStringLiteral("+") : QString()).arg(hours);
 }
+
+// One test function's own viewer data: the stack's settings in this
+// process's environment (no automatic sign-in, a query endpoint that
+// refuses at once so that the stack's defaults apply), and a fresh data
+// folder that is also the working folder until this goes.
+class FreshViewerData
+{
+public:
+    explicit FreshViewerData(const ServiceStack &stack) : m_previousDir(QDir::currentPath())
+    {
+        stack.exportToEnvironment();
+        qunsetenv("ORVANE_DEMO_ACCOUNT");
+        qputenv("ORVANE_QUERY_URL", "http://127.0.0.1:9/query");
+        qputenv("ORVANE_DATA_DIR", m_dir.path().toUtf8());
+        QDir::setCurrent(m_dir.path());
+    }
+    ~FreshViewerData() { QDir::setCurrent(m_previousDir); }
+    FreshViewerData(const FreshViewerData &) = delete;
+    FreshViewerData &operator=(const FreshViewerData &) = delete;
+
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QString m_previousDir;
+    QTemporaryDir m_dir;
+};
