@@ -1,6 +1,6 @@
 #include "WeiboAuth.h"
 
-#include "BoundedReply.h"
+#include "BoundedDownload.h"
 #include "ServiceConfig.h"
 #include "TrustStore.h"
 
@@ -109,7 +109,7 @@ void WeiboNameLookup::lookUp(const WeiboGrant &grant)
     QNetworkReply *reply = m_net->get(request);
     // A certificate error is never ignored: the reply then finishes with
     // an SSL handshake error, reported below.
-    limitReplySize(reply, k_maxLookupBytes);
+    BoundedDownload::bound(reply, k_maxLookupBytes);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
