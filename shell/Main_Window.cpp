@@ -312,6 +312,11 @@ void Main_Window::onConnectionStateChanged(ConnectionState state, int secondsUnt
         setStatus(tr("Reconnecting..."));
     else if (state == ConnectionState::Online && m_connectionState != ConnectionState::Online && !m_jid.isEmpty())
         setStatus(tr("Signed in as %1").arg(m_jid));
+    // The camera's presence went with the session: until the camera is
+    // heard from again on the new one, it counts as offline, and its return
+    // starts the view.
+    if (state != ConnectionState::Online && m_connectionState == ConnectionState::Online)
+        cameraLost();
     m_connectionState = state;
 }
 
@@ -343,10 +348,17 @@ void Main_Window::on_presenceChanged(const QString &bareJid, const QString &reso
     }
     if (!m_cameraOnline)
         return;
+    setStatus(tr("Camera %1 is offline").arg(cameraId()));
+    cameraLost();
+}
+
+void Main_Window::cameraLost()
+{
+    if (!m_cameraOnline)
+        return;
     // The camera went away: its stream with it. The view waits for it over
     // the last picture and starts again when the camera is back.
     m_cameraOnline = false;
-    setStatus(tr("Camera %1 is offline").arg(cameraId()));
     if (m_viewing) {
         cancelViewRetry();
         stop_view_playing();
@@ -996,7 +1008,8 @@ void Main_Window::on_timer_timeout()
 
 void Main_Window::scheduleViewRetry(const QString &reason)
 {
-    if (!m_viewing || m_retryTimer.isActive())
+    // A camera that went away is waited for, not retried.
+    if (!m_viewing || m_retryTimer.isActive() || !m_cameraOnline)
         return;
     qDebug().noquote() << OxaClient::logLine(QStringLiteral("live view"), reason);
     // The last picture stays; the countdown is written over it.

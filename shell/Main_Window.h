@@ -180,6 +180,7 @@ private:
     void setQuality(const QString &name);
     void switchLight();
     // The view lost its picture: try again after the next back-off wait.
+    void cameraLost();
     void scheduleViewRetry(const QString &reason);
     void cancelViewRetry();
     void showRetryText();

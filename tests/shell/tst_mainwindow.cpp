@@ -390,6 +390,7 @@ private slots:
         // The server goes down and comes back; the stream, carried by the
         // helper's own path, is not the session's.
         const int from = m_statusLines.size();
+        const int pictureFrom = m_pictureTexts.size();
         // The session's states as they come: lost, then online again.
         QList<ConnectionState> states;
         QObject recording; // the recording ends with this function
@@ -404,11 +405,16 @@ private slots:
         QVERIFY(shown(m_statusLines, QStringLiteral("Connection lost; reconnecting in"), from));
         QTRY_VERIFY_WITH_TIMEOUT(!window()->statusText().contains(QLatin1String("econnecting")), k_waitMs);
         QVERIFY(!window()->statusText().isEmpty());
-        // The helper's own signalling went down with the server: the view
-        // comes back on the window's retry schedule once the camera is
-        // online again, however long the camera takes to sign in anew.
-        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
-        QVERIFY(newPicture(4 * k_waitMs));
+        // The camera's presence went with the session: the view waited for
+        // the camera over its last picture, and starts again once the camera
+        // is heard from on the new session, however long it takes to sign in
+        // anew.
+        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), 2 * k_waitMs);
+        QVERIFY(shown(m_pictureTexts, QStringLiteral("The camera is offline. Waiting for it..."), pictureFrom));
+        QVERIFY2(newPicture(4 * k_waitMs),
+                 qPrintable(QStringLiteral("picture: %1; status: %2")
+                                .arg(m_pictureTexts.mid(pictureFrom).join(QLatin1String(" | ")),
+                                     m_statusLines.mid(from).join(QLatin1String(" | ")))));
     }
 
     void stallsLowerTheBitrateLevel()
