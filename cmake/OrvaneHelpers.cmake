@@ -1,12 +1,15 @@
 # orvane_add_test(<name> LABEL <subsystem> SOURCES <files...> LIBS <targets...>
-#                 [TIMEOUT <seconds>] [RUNNER <program>...] [WINDOWS])
+#                 [TIMEOUT <seconds>] [COST <seconds>] [RUNNER <program>...]
+#                 [WINDOWS])
 # One Qt Test executable run by CTest under its subsystem's label; RUNNER
 # starts it (e.g. tests/support/with-keyring for a private secret store).
 # Several runners chain: each runs the next with the test. WINDOWS shows the
 # test's windows on an X display of its own (tests/support/with-xvfb), as a
-# user meets them; other tests draw off screen.
+# user meets them; other tests draw off screen. COST is about how long the
+# test runs: CTest starts the longest first, so that a parallel run of a
+# fresh build does not end with one long test running alone.
 function(orvane_add_test name)
-  cmake_parse_arguments(T "WINDOWS" "LABEL;TIMEOUT" "SOURCES;LIBS;RUNNER" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS" "LABEL;TIMEOUT;COST" "SOURCES;LIBS;RUNNER" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "orvane_add_test(${name}) needs a LABEL")
   endif()
@@ -38,6 +41,9 @@ function(orvane_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(T_COST)
+    set_tests_properties(${name} PROPERTIES COST ${T_COST})
+  endif()
 endfunction()
 
 # orvane_add_fuzzer(<name> SOURCES <files...> LIBS <targets...> [CORPUS dir])

@@ -29,8 +29,6 @@ constexpr int k_arrowSize = 50;
 constexpr QSize k_thumbSize(64, 36);
 constexpr int k_normalWeight = 50;
 constexpr int k_boldWeight = 75;
-// The dialog covers its parent below the title bar.
-constexpr int k_top = 35;
 
 void setWeight(QListWidgetItem *item, int weight)
 {
@@ -56,7 +54,7 @@ AlterDialog::AlterDialog(QWidget *parent, const QString &cameraJid, const QStrin
     setAutoFillBackground(true);
     buildUi();
     if (parent) {
-        setGeometry(1, k_top, parent->width() - 1, parent->height() - k_top);
+        setGeometry(1, HomeDevices::k_panelTop, parent->width() - 1, parent->height() - HomeDevices::k_panelTop);
         // The main window tells its new size; other parents do not have the signal.
         if (parent->metaObject()->indexOfSignal("view_resize(int,int)") >= 0)
             connect(parent, SIGNAL(view_resize(int,int)), this, SLOT(resize_Event(int,int)));

@@ -9,6 +9,9 @@ namespace HomeDevices {
 // Registers the icons of the home dialogs; safe to call repeatedly.
 void initResources();
 
+// The home panels cover their parent below its title bar, from this height on.
+constexpr int k_panelTop = 35;
+
 enum class Group { Security, Measurement, Switch };
 
 struct Device

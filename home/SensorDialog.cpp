@@ -26,8 +26,6 @@ constexpr int k_firstSwitch = 9;
 constexpr QSize k_iconSize(40, 40);
 // A status longer than this is not one the camera sends; it is cut for display.
 constexpr int k_maxStatus = 32;
-// The dialog covers its parent below the title bar.
-constexpr int k_top = 35;
 
 } // namespace
 
@@ -44,7 +42,7 @@ SensorDialog::SensorDialog(OxaClient *client, MessageDialog *messages, const QSt
     setObjectName(QStringLiteral("SensorDialog"));
     buildUi();
     if (parent)
-        setGeometry(1, k_top, parent->width() - 1, parent->height() - k_top);
+        setGeometry(1, HomeDevices::k_panelTop, parent->width() - 1, parent->height() - HomeDevices::k_panelTop);
 
     m_add = new SensorAdd(m_msg, this);
     m_add->hide();

@@ -1,5 +1,6 @@
 #include "PacketAssembler.h"
 
+#include "LittleEndianFields.h"
 #include "MediaClock.h"
 #include "StreamRing.h"
 
@@ -8,20 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-quint16 u16At(const char *p)
-{
-    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar *>(p));
-}
-
-quint32 u32At(const char *p)
-{
-    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(p));
-}
-
-} // namespace
 
 PacketAssembler::PacketAssembler(StreamRing *ring, bool rawPassThrough)
     : m_ring(ring)

@@ -1,5 +1,6 @@
 #include "StreamIOContext.h"
 
+#include "LittleEndianFields.h"
 #include "MediaFrame.h"
 #include "StreamRing.h"
 
@@ -14,11 +15,6 @@ namespace {
 // the closed flag is looked at again. The ring wakes the reader on every write.
 constexpr int k_probeWaitMs = 50;
 constexpr int k_readWaitMs = 200;
-
-quint32 u32At(const char *p)
-{
-    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(p));
-}
 
 } // namespace
 

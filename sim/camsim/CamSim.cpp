@@ -28,8 +28,6 @@
 
 namespace {
 
-const QString k_settings = QStringLiteral("settings");
-const QString k_zwave = QStringLiteral("zwave");
 
 // Requests are small; anything larger is not from a viewer.
 constexpr int k_maxRequestChars = 64 * 1024;

@@ -15,10 +15,8 @@
 
 namespace {
 
-const QString k_settings = QStringLiteral("settings");
 const QString k_streamings = QStringLiteral("streamings");
 const QString k_weibo = QStringLiteral("sina_weibo");
-const QString k_zwave = QStringLiteral("zwave");
 
 QJsonObject pair(const QString &name, const QString &status)
 {

@@ -4,6 +4,10 @@
 #include <QJsonObject>
 #include <QString>
 
+// Names of the sections that several parts of the simulator read.
+inline const QString k_settings = QStringLiteral("settings");
+inline const QString k_zwave = QStringLiteral("zwave");
+
 // Everything the simulated camera remembers, as one JSON object of
 // sections ("status", "network", "devices", ...). Defaults cover every
 // section; a state file overrides any part of them and is rewritten after

@@ -15,7 +15,6 @@
 namespace {
 
 const QString k_files = QStringLiteral("files");
-const QString k_settings = QStringLiteral("settings");
 const QString k_streaming = QStringLiteral("streaming");
 // The simulated card: one FAT partition, 8 GiB with 5 GiB free.
 constexpr qint64 k_cardBytes = 8LL << 30;

@@ -104,7 +104,7 @@ void sm_destroy(void)
 }
 
 /* The table key of a JID: JIDs of cameras compare without letter case. */
-static gchar *bcp_jid_key(const char *jid)
+static gchar *device_jid_key(const char *jid)
 {
     return g_utf8_casefold(jid, -1);
 }
@@ -113,7 +113,7 @@ list_head_s *fm_file_list_get(const char *jid)
 {
     if (jid == NULL || fm_lists == NULL)
         return NULL;
-    gchar *key = bcp_jid_key(jid);
+    gchar *key = device_jid_key(jid);
     list_head_s *list = g_hash_table_lookup(fm_lists, key);
     if (list == NULL) {
         list = g_new0(list_head_s, 1);
@@ -128,7 +128,7 @@ device_info_s *sm_find_device_info(const char *jid)
 {
     if (jid == NULL || sm_devices == NULL)
         return NULL;
-    gchar *key = bcp_jid_key(jid);
+    gchar *key = device_jid_key(jid);
     device_info_s *info = g_hash_table_lookup(sm_devices, key);
     g_free(key);
     return info;
@@ -139,7 +139,7 @@ device_info_s *sm_get_device_info(const char *jid)
     device_info_s *info = sm_find_device_info(jid);
     if (info == NULL && jid != NULL && sm_devices != NULL) {
         info = g_new0(device_info_s, 1);
-        g_hash_table_insert(sm_devices, bcp_jid_key(jid), info);
+        g_hash_table_insert(sm_devices, device_jid_key(jid), info);
     }
     return info;
 }
