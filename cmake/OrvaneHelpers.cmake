@@ -23,7 +23,14 @@ function(orvane_add_test name)
   # The test programs' own code (the code under test is built as usual) needs
   # no -O2 and no full debug information: line tables name a failing line,
   # and this halves the time of the largest compilations of the build.
-  target_compile_options(${name} PRIVATE -O1 -g1)
+  # Instrumented for the sanitizers it is compiled without optimisation:
+  # that takes half the time of -O1 there, and the tests' own code only
+  # drives and waits.
+  if(ENABLE_SANITIZERS)
+    target_compile_options(${name} PRIVATE -O0 -g1)
+  else()
+    target_compile_options(${name} PRIVATE -O1 -g1)
+  endif()
   target_compile_definitions(${name} PRIVATE
     ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ORVANE_BIN_DIR="${ORVANE_BIN_DIR}"

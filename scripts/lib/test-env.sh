@@ -1,7 +1,9 @@
 # Sourced by scripts/test and scripts/stress: how the suite runs, in one place.
 
-# Programs run side by side by CTest: one per core.
-ctest_jobs=$(nproc)
+# Programs run side by side by CTest: two per core. Most of a test's time
+# is spent waiting on the local servers, the simulated camera and timers
+# (one per core kept the cores busy less than half of the time).
+ctest_jobs=$(( 2 * $(nproc) ))
 
 # The labels whose tests also run built with AddressSanitizer and UBSan:
 # everything that reads outside input (network, files, child programs).

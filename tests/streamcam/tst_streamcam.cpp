@@ -12,6 +12,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <functional>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -110,6 +112,29 @@ bool captureLan(const StreamCamOptions &options, int ms, Capture *capture)
         return false;
     client.collect(ms, capture);
     return true;
+}
+
+// The same, read until `enough` holds for what arrived (looked at every
+// 100 ms): a slow encoder on a busy machine takes longer to send the same
+// pictures, and it is the pictures that are checked, not the time.
+bool captureLanUntil(const StreamCamOptions &options, const std::function<bool(const Capture &)> &enough,
+                     Capture *capture)
+{
+    constexpr int k_deadlineMs = 60000;
+    StreamCamServer server(options);
+    QString error;
+    if (!server.start(&error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    Client client;
+    if (!client.open(server.port(), false))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!enough(*capture) && !capture->closedByPeer && clock.elapsed() < k_deadlineMs)
+        client.collect(100, capture);
+    return enough(*capture);
 }
 
 struct Packet
@@ -461,9 +486,34 @@ void TestStreamCam::liveStream()
     o.width = width;
     o.height = height;
     o.packetPayload = 1000;
+    const bool matroska = o.content == ContentFormat::Matroska;
+    // The stream the camera's framing carries, and the pictures and sound in it.
+    const auto streamOf = [&o](const QByteArray &bytes) {
+        if (o.framing == Framing::NetPacket)
+            return joinPayloads(parseNetPackets(bytes));
+        if (o.framing == Framing::StampedPacket)
+            return joinPayloads(parseStampedPackets(bytes));
+        return bytes;
+    };
+    const auto unitsOf = [matroska](const QByteArray &stream, AVCodecParameters *par, AVCodecParameters *audioPar,
+                                    QString *formatName) {
+        return matroska ? demuxMatroska(stream, par, audioPar, formatName) : parseMediaFrames(stream);
+    };
+    // Two key frame intervals: the second key frame and one picture past it.
+    constexpr int k_pictures = 31;
+    const auto enough = [&](const Capture &c) {
+        AVCodecParameters *par = avcodec_parameters_alloc();
+        AVCodecParameters *audioPar = avcodec_parameters_alloc();
+        QString formatName;
+        int pictures = 0;
+        for (const Unit &u : unitsOf(streamOf(c.bytes), par, audioPar, &formatName))
+            pictures += u.audio ? 0 : 1;
+        avcodec_parameters_free(&par);
+        avcodec_parameters_free(&audioPar);
+        return pictures >= k_pictures;
+    };
     Capture cap;
-    QVERIFY(captureLan(o, 2600, &cap)); // two key frame intervals and a bit
-    QVERIFY(!cap.bytes.isEmpty());
+    QVERIFY(captureLanUntil(o, enough, &cap));
 
     QByteArray stream;
     if (o.framing == Framing::NetPacket) {
@@ -489,10 +539,9 @@ void TestStreamCam::liveStream()
     AVCodecParameters *par = avcodec_parameters_alloc();
     AVCodecParameters *audioPar = avcodec_parameters_alloc();
     const auto freeParameters = qScopeGuard([&] { avcodec_parameters_free(&audioPar); });
-    const bool matroska = o.content == ContentFormat::Matroska;
     if (matroska) {
         QString formatName;
-        units = demuxMatroska(stream, par, audioPar, &formatName);
+        units = unitsOf(stream, par, audioPar, &formatName);
         QVERIFY2(formatName.contains(QLatin1String("matroska")), qPrintable(formatName));
         QCOMPARE(par->width, width);
         QCOMPARE(par->height, height);
@@ -503,7 +552,7 @@ void TestStreamCam::liveStream()
     QList<Unit> video, sound;
     for (const Unit &u : units)
         (u.audio ? sound : video).append(u);
-    QVERIFY(video.size() >= 30);
+    QVERIFY(video.size() >= k_pictures);
     QVERIFY(video.first().key);
 
     // Key frames every 2 s, each led by SPS and PPS; no other frame is a key.
@@ -520,8 +569,9 @@ void TestStreamCam::liveStream()
         }
     }
     QCOMPARE(keyAt.mid(0, 2), (QList<int>{0, 30}));
-    const qint64 span = video.last().ms - video.first().ms;
-    QVERIFY2(span > 1800 && span < 2700, qPrintable(QString::number(span)));
+    // The pictures are stamped 1/15 s apart whatever the encoder's speed.
+    const qint64 span = video.at(30).ms - video.first().ms;
+    QVERIFY2(span > 1800 && span < 2200, qPrintable(QString::number(span)));
 
     const QList<Picture> pictures = matroska ? decodeVideo(video, par) : decodeVideo(video);
     avcodec_parameters_free(&par);
@@ -588,10 +638,10 @@ void TestStreamCam::grainSpendsTheBitRate()
     o.audio = AudioCodec::None;
     o.noise = 8;
     o.bitrateKbps = 500;
+    const auto unitsOf = [](const Capture &c) { return parseMediaFrames(joinPayloads(parseNetPackets(c.bytes))); };
     Capture cap;
-    QVERIFY(captureLan(o, 2200, &cap));
-    const QList<Unit> units = parseMediaFrames(joinPayloads(parseNetPackets(cap.bytes)));
-    QVERIFY(units.size() > 30);
+    QVERIFY(captureLanUntil(o, [&](const Capture &c) { return unitsOf(c).size() > 30; }, &cap));
+    const QList<Unit> units = unitsOf(cap);
     qint64 bytes = 0;
     for (int i = 1; i < units.size(); ++i) // the first key frame fills the rate buffer
         bytes += units.at(i).data.size();
