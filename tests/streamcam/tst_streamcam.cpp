@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 extern "C" {
@@ -98,29 +99,12 @@ private:
     QByteArray m_pendingHead;
 };
 
-// Runs a camera with the given options and reads one LAN connection for ms.
-bool captureLan(const StreamCamOptions &options, int ms, Capture *capture)
+// Runs a camera with the given options and reads one LAN connection for ms,
+// or, given `enough`, until it holds for what arrived (looked at every
+// 100 ms) with ms as the limit.
+bool captureLan(const StreamCamOptions &options, int ms, Capture *capture,
+                const std::function<bool(const Capture &)> &enough = {})
 {
-    StreamCamServer server(options);
-    QString error;
-    if (!server.start(&error)) {
-        qWarning("%s", qPrintable(error));
-        return false;
-    }
-    Client client;
-    if (!client.open(server.port(), false))
-        return false;
-    client.collect(ms, capture);
-    return true;
-}
-
-// The same, read until `enough` holds for what arrived (looked at every
-// 100 ms): a slow encoder on a busy machine takes longer to send the same
-// pictures, and it is the pictures that are checked, not the time.
-bool captureLanUntil(const StreamCamOptions &options, const std::function<bool(const Capture &)> &enough,
-                     Capture *capture)
-{
-    constexpr int k_deadlineMs = 60000;
     StreamCamServer server(options);
     QString error;
     if (!server.start(&error)) {
@@ -132,9 +116,19 @@ bool captureLanUntil(const StreamCamOptions &options, const std::function<bool(c
         return false;
     QElapsedTimer clock;
     clock.start();
-    while (!enough(*capture) && !capture->closedByPeer && clock.elapsed() < k_deadlineMs)
-        client.collect(100, capture);
-    return enough(*capture);
+    while (!capture->closedByPeer && clock.elapsed() < ms && !(enough && enough(*capture)))
+        client.collect(int(enough ? std::min<qint64>(100, ms - clock.elapsed()) : ms - clock.elapsed()), capture);
+    return true;
+}
+
+// Reads until `enough` holds: a slow encoder on a busy machine takes longer
+// to send the same pictures, and it is the pictures that are checked, not
+// the time.
+bool captureLanUntil(const StreamCamOptions &options, const std::function<bool(const Capture &)> &enough,
+                     Capture *capture)
+{
+    constexpr int k_limitMs = 60000;
+    return captureLan(options, k_limitMs, capture, enough) && enough(*capture);
 }
 
 struct Packet
