@@ -413,6 +413,10 @@ It will clean stored recording media and then reboot camera!</source>
             <source>There is no recording on the camera&apos;s storage device.</source>
             <translation type="unfinished" />
         </message>
+        <message>
+            <source>The Camera you want to bind has been bound to this account or make sure the informatin you input is correct!</source>
+            <translation type="unfinished" />
+        </message>
     </context>
     <context>
         <name>MessageDialog</name>

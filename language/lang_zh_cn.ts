@@ -414,6 +414,10 @@ It will clean stored recording media and then reboot camera!</source>
             <source>There is no recording on the camera&apos;s storage device.</source>
             <translation>摄像头的存储设备上没有录像。</translation>
         </message>
+        <message>
+            <source>The Camera you want to bind has been bound to this account or make sure the informatin you input is correct!</source>
+            <translation>您要绑定的摄像机已绑定到此账号，或请确认您输入的信息是否正确！</translation>
+        </message>
     </context>
     <context>
         <name>MessageDialog</name>

@@ -138,6 +138,8 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     m_msgDlg->connectCaller(this, &Main_Window::on_cmd_delivery);
     m_loginDialog = new LoginDialog(m_client, m_msgDlg, this);
     connect(m_loginDialog, &QDialog::finished, this, &Main_Window::onLoginFinished);
+    connect(m_loginDialog, &LoginDialog::weiboBoundCameraReady, this, &Main_Window::onBoundCameraReady);
+    connect(m_client, &OxaClient::OnAddingCameraFinished, this, &Main_Window::on_add_process_finished);
     setupUpgrade();
 
     setTitle(QT_TR_NOOP("Welcome"));

@@ -373,14 +373,21 @@ public slots:
     void on_rosterChanged(const QString &jid);
     void need_bind_slot_right_now();
     void slot_got_sinaname();
+    void on_add_process_finished(bool ok);
 
 private:
     void startWeiboLogin();
     void onWeiboCameraOnline(const QString &jid);
+    // The remembered bound camera, read for a binding again.
+    void onBoundCameraReady(const QString &jid, const QString &password);
+    void openBindDialog();
 
     bool m_weiboLogin = false;
     QString m_weiboName;
     // The camera the Weibo account's roster holds: bound, maybe offline.
     QString m_rosterCamera;
+    // Waiting for the remembered bound camera, then for its binding again.
+    bool m_awaitingBoundCamera = false;
+    bool m_rebinding = false;
     class SINADialog *m_bindDlg = nullptr; // owned (child) while open
 };

@@ -67,6 +67,9 @@ void Main_Window::on_flipmirror_set(const QString &mirrorFlip)
 
 void Main_Window::on_delete_camera_slot()
 {
+    // Unbound by the user: never bound again by itself at the next sign-in.
+    if (m_weiboLogin)
+        m_loginDialog->setWeiboBoundCamera(QString(), QString());
     stop_view_playing();
     QTimer::singleShot(100, this, &Main_Window::on_logout_slot);
 }
