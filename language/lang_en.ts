@@ -1830,4 +1830,11 @@ please check if time collide?</source>
             <translation type="unfinished" />
         </message>
     </context>
+    <context>
+        <name>StatusOverlay</name>
+        <message>
+            <source>Downloading...</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
 </TS>

@@ -1841,4 +1841,11 @@ please check if time collide?</source>
             <translation>无法编码图片。</translation>
         </message>
     </context>
+    <context>
+        <name>StatusOverlay</name>
+        <message>
+            <source>Downloading...</source>
+            <translation>正在下载...</translation>
+        </message>
+    </context>
 </TS>

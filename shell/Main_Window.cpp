@@ -16,10 +16,14 @@
 #include "PictureFile.h"
 #include "SensorDialog.h"
 #include "ServiceConfig.h"
+#include "SINADialog.h"
 #include "SettingDialog.h"
+#include "StatusOverlay.h"
 #include "StreamThread.h"
 #include "TitleBar.h"
 #include "UpnpControl.h"
+#include "Icons.h"
+#include "vGraphicsPixmapItem.h"
 #include "vItem.h"
 #include "vShowImage.h"
 
@@ -101,6 +105,10 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     m_naviBar->setZValue(2);
     m_naviBar->hide();
     m_scene->addItem(m_naviBar);
+    // Until someone signs in, and again after a log-out.
+    m_welcome = new vGraphicsPixmapItem(QStringLiteral("welcome"));
+    m_welcome->setZValue(1);
+    m_scene->addItem(m_welcome);
     m_statusItem = m_scene->addSimpleText(QString());
     m_statusItem->setBrush(QColor(255, 255, 255, 190));
     m_statusItem->setZValue(3);
@@ -116,6 +124,8 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
 
     m_midStatus = new MidStatusDialog(this);
     m_midStatus->hide();
+    m_overlay = new StatusOverlay(this);
+    m_overlay->hide();
 
     m_viewTimer.setInterval(k_tickMs);
     connect(&m_viewTimer, &QTimer::timeout, this, &Main_Window::on_timer_timeout);
@@ -216,11 +226,37 @@ void Main_Window::showMidStatus(bool show)
     }
 }
 
+void Main_Window::showOverlay(bool show)
+{
+    if (show) {
+        m_overlay->move((width() - m_overlay->width()) / 2, (height() - m_overlay->height()) / 2);
+        m_overlay->show();
+        m_overlay->raise();
+    } else {
+        m_overlay->hide();
+    }
+}
+
+void Main_Window::placeWelcome()
+{
+    // Half the area below the title bar, in the drawing's proportions (8:5).
+    const QSizeF area(width(), height() - TitleBar::k_height);
+    QSizeF size(320, 200);
+    size.scale(area * 0.5, Qt::KeepAspectRatio);
+    if (size.isEmpty())
+        return;
+    m_welcome->setPixmap(Icons::pixmap(QStringLiteral(":/image/welcome.png"), size.toSize()));
+    m_welcome->setPos((area.width() - size.width()) / 2, TitleBar::k_height + (area.height() - size.height()) / 2);
+}
+
 void Main_Window::resizeEvent(QResizeEvent *event)
 {
     const QSize size = event->size();
     m_scene->setSceneRect(0, 0, size.width(), size.height());
     placeStatus();
+    placeWelcome();
+    if (m_overlay->isVisible())
+        showOverlay(true);
     if (m_loginDialog->isVisible())
         m_loginDialog->move((size.width() - m_loginDialog->width()) / 2,
                             (size.height() - m_loginDialog->height()) / 2);
@@ -277,6 +313,7 @@ void Main_Window::onLoginFinished(int result)
         startWeiboLogin();
     m_downloadDir = m_loginDialog->downloadDir();
     m_snapshotDir = m_loginDialog->snapshotDir();
+    m_welcome->hide();
     setStatus(tr("Signed in as %1").arg(m_jid));
     m_naviBar->show();
     m_loginTicks = 0;
@@ -442,14 +479,19 @@ void Main_Window::slot_presence_online()
     ensureSensorDialog()->refresh();
     setTitle(QT_TR_NOOP("Welcome"));
     showMidStatus(false);
-    start_live_view();
+    m_welcome->hide();
     // A camera still on its factory password: the account page asks for a
-    // new one over the view. Changing it logs out; going back keeps viewing.
+    // new one before anything is viewed. Changing it logs out; leaving the
+    // settings without a change starts the view (on_setting_finished).
     if (m_password == k_factoryPassword) {
         openSettings();
-        if (m_settingDlg)
+        if (m_settingDlg && m_settingDlg->isVisible()) {
+            m_viewAfterSettings = true;
             m_settingDlg->on_account_setting_clicked();
+            return;
+        }
     }
+    start_live_view();
 }
 
 void Main_Window::slot_presence_offline()
@@ -527,6 +569,20 @@ void Main_Window::switchLight()
     const bool on = record->light_state == 0;
     m_naviBar->setLight(on);
     m_client->command(&BCP::sendLightLed, m_cameraJid, on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void Main_Window::coverView()
+{
+    if (m_player)
+        m_player->muteAudio(true);
+}
+
+void Main_Window::on_start_audio_play()
+{
+    // Unless the person muted it, or a panel covers the view again.
+    const bool covered = (m_settingDlg && m_settingDlg->isVisible()) || (m_shareDlg && m_shareDlg->isVisible());
+    if (m_player && !m_muted && !covered)
+        m_player->muteAudio(false);
 }
 
 void Main_Window::set_view_voice()
@@ -704,6 +760,7 @@ void Main_Window::stop_view_playing()
     m_viewing = false;
     m_phase = PhaseNone;
     m_showImage->setStatusText(QString());
+    showOverlay(false);
 }
 
 void Main_Window::showItem_update(const QImage &image)
@@ -719,6 +776,7 @@ void Main_Window::showItem_update(const QImage &image)
     m_supervisor.picture();
     m_lastImage = image;
     m_showImage->setPicture(image);
+    showOverlay(false);
     if (!m_showImage->statusText().isEmpty())
         m_showImage->setStatusText(QString());
 }
@@ -980,7 +1038,7 @@ void Main_Window::on_timer_timeout()
         return;
     const StallSupervisor::Tick tick = m_supervisor.tick();
     if (tick.stallStarted) {
-        m_showImage->setStatusText(tr("Waiting for the picture..."));
+        showOverlay(true);
         m_goodSince.invalidate();
     }
     if (tick.giveUp) {
@@ -1123,6 +1181,7 @@ void Main_Window::on_logout_slot()
     setStatus(QString());
     m_client->logout();
     m_showImage->clearPicture();
+    m_welcome->show();
     setTitle(QT_TR_NOOP("Welcome"));
     emit view_logout();
 }

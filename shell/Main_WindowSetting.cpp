@@ -37,10 +37,18 @@ void Main_Window::openSettings()
     m_settingDlg->raise();
     // Questions of the pages show above the window.
     m_msgDlg->raise();
+    coverView();
 }
 
 void Main_Window::on_setting_finished()
 {
+    // The sound comes back a moment after the panel has gone.
+    QTimer::singleShot(300, this, &Main_Window::on_start_audio_play);
+    if (m_viewAfterSettings) {
+        m_viewAfterSettings = false;
+        start_live_view();
+        return;
+    }
     // Back to what runs underneath: the view goes on while settings show.
     if (!m_viewing)
         setTitle(QT_TR_NOOP("Welcome"));

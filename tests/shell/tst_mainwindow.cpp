@@ -14,8 +14,11 @@
 #include "MidStatusDialog.h"
 #include "NaviBar.h"
 #include "ServiceStack.h"
+#include "SettingDialog.h"
+#include "StatusOverlay.h"
 #include "ViewerTestSetup.h"
 #include "TitleBar.h"
+#include "vGraphicsPixmapItem.h"
 #include "vItem.h"
 #include "vShowImage.h"
 #include "WindowDriver.h"
@@ -98,6 +101,13 @@ private:
     {
         connect(w->showImage(), &vShowImage::statusTextChanged, this, [this](const QString &t) { m_pictureTexts << t; });
         connect(w, &Main_Window::statusChanged, this, [this](const QString &t) { m_statusLines << t; });
+        // The waiting overlay over the picture counts among its texts when
+        // it shows, marked when its wheel stands still.
+        StatusOverlay *overlay = w->statusOverlay();
+        connect(overlay, &StatusOverlay::visibilityChanged, this, [this, overlay](bool visible) {
+            if (visible)
+                m_pictureTexts << (overlay->isAnimating() ? QString() : QStringLiteral("still ")) + overlay->text();
+        });
         w->setHelperPort(m_streamPort);
         w->setAudioEnabled(false);
         w->setFolderOpener([this](const QString &folder) { m_openedFolders << folder; });
@@ -249,6 +259,39 @@ private slots:
         QVERIFY(!window()->player());
     }
 
+    // The welcome picture fills the view while no one is signed in: before
+    // the first sign-in and from a log-out on.
+    void welcomeShowsWhileNoOneIsSignedIn()
+    {
+        QVERIFY(newCamera(true));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->loginDialog()->isVisible(), k_waitMs);
+        const auto checkWelcome = [](Main_Window *w) {
+            vGraphicsPixmapItem *welcome = w->welcomeItem();
+            QVERIFY(welcome->isVisible());
+            QVERIFY(!welcome->pixmap().isNull());
+            // Inside the view, below the title bar.
+            const QRectF at = welcome->sceneBoundingRect();
+            QVERIFY2(QRectF(0, TitleBar::k_height, w->width(), w->height() - TitleBar::k_height).contains(at),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())));
+        };
+        checkWelcome(window());
+        if (QTest::currentTestFailed())
+            return;
+        signIn();
+        QVERIFY(!window()->welcomeItem()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
+        QVERIFY(!window()->welcomeItem()->isVisible());
+
+        QPointer<Main_Window> old = window();
+        pressItem(QStringLiteral("user"));
+        // Shown at once by the log-out, then in the window that follows.
+        QVERIFY(old);
+        checkWelcome(old);
+        QTRY_VERIFY_WITH_TIMEOUT(old.isNull() && window(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->loginDialog()->isVisible(), k_waitMs);
+        checkWelcome(window());
+    }
+
     void liveViewShowsMovingPictures()
     {
         liveView();
@@ -309,6 +352,21 @@ private slots:
         for (int i = 0; i < 5 && level < 300; ++i)
             level = nextSecond();
         QVERIFY2(level >= 300, qPrintable(QString::number(level)));
+        // The settings cover the view: its sound waits, and comes back
+        // after they are left.
+        pressItem(QStringLiteral("setting"));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->settingDialog() && window()->settingDialog()->isVisible(), k_waitMs);
+        nextSecond();
+        const double covered = nextSecond();
+        QVERIFY2(covered >= 0 && covered < 30, qPrintable(QString::number(covered)));
+        auto *back = window()->settingDialog()->findChild<QPushButton *>(QStringLiteral("pushButton_ok"));
+        QVERIFY(back);
+        QTest::mouseClick(back, Qt::LeftButton);
+        QVERIFY(!window()->settingDialog()->isVisible());
+        level = 0;
+        for (int i = 0; i < 5 && level < 300; ++i)
+            level = nextSecond();
+        QVERIFY2(level >= 300, qPrintable(QString::number(level)));
         recorder.kill();
         recorder.waitForFinished();
     }
@@ -346,7 +404,7 @@ private slots:
         liveView();
         // A frozen camera: the picture stops, the view gives up after 8 s
         // and counts down to its next attempt over the last picture.
-        const QString stalled = QStringLiteral("Waiting for the picture...");
+        const QString stalled = QStringLiteral("Downloading...");
         const QString countdown = QStringLiteral("Reconnecting in");
         int from = m_pictureTexts.size();
         ::kill(pid_t(m_cam->pid()), SIGSTOP);
@@ -362,6 +420,7 @@ private slots:
                                      && window()->showImage()->statusText().isEmpty(),
                                  3 * k_waitMs);
         QVERIFY(newPicture());
+        QVERIFY(!window()->statusOverlay()->isVisible());
 
         // The camera goes away altogether, and comes back.
         m_cam->stop();
@@ -420,7 +479,7 @@ private slots:
         const qint64 helper = window()->client()->jingleView()->helper().processId();
         QVERIFY(helper > 0);
         // Each time held until the window has counted the stall.
-        const QString stalled = QStringLiteral("Waiting for the picture...");
+        const QString stalled = QStringLiteral("Downloading...");
         for (int i = 0; i < StallSupervisor::k_stallsToLower; ++i) {
             const int stalls = m_pictureTexts.count(stalled);
             ::kill(pid_t(helper), SIGSTOP);
