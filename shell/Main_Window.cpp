@@ -1,5 +1,6 @@
 #include "Main_Window.h"
 
+#include "AlterDialog.h"
 #include "AppPaths.h"
 #include "BoundedDownload.h"
 #include "CJingleView.h"
@@ -539,8 +540,29 @@ void Main_Window::on_item_clicked(const QString &text)
         openShare();
     } else if (name == QLatin1String("alarm")) {
         openAlarmRecords();
+    } else if (name == QLatin1String("minimum")) {
+        m_titleBar->slot_minimum();
+    } else if (name == QLatin1String("close")) {
+        // Back from a panel over the view; with none open, the program ends.
+        if (!closePanel())
+            m_titleBar->slot_close(text);
     }
-    // "close" returns from a dialog: none of them takes the view's place yet.
+}
+
+bool Main_Window::closePanel()
+{
+    if (m_settingDlg && m_settingDlg->isVisible()) {
+        m_settingDlg->on_pushButton_ok_clicked();
+        return true;
+    }
+    for (QWidget *panel : {static_cast<QWidget *>(m_shareDlg), static_cast<QWidget *>(m_sensorDlg),
+                           static_cast<QWidget *>(m_alarmRecord.data())}) {
+        if (panel && panel->isVisible()) {
+            panel->close();
+            return true;
+        }
+    }
+    return false;
 }
 
 void Main_Window::setQuality(const QString &name)
@@ -631,6 +653,7 @@ void Main_Window::start_live_view()
     m_showImage->show();
     m_naviBar->show();
     m_naviBar->setPlaybackMode(false);
+    m_titleBar->setWindowForm(QStringLiteral("maximum"));
     if (startLanView())
         return;
 
@@ -1182,6 +1205,8 @@ void Main_Window::on_logout_slot()
     m_client->logout();
     m_showImage->clearPicture();
     m_welcome->show();
+    // The login comes back in the window's size from before the view.
+    m_titleBar->setWindowForm(QStringLiteral("normal"));
     setTitle(QT_TR_NOOP("Welcome"));
     emit view_logout();
 }

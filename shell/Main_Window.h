@@ -167,6 +167,8 @@ private:
     void showMidStatus(bool show);
     void showOverlay(bool show);
     void placeWelcome();
+    // Closes the panel over the view, if one is open.
+    bool closePanel();
     // A panel covers the view (settings, share): its sound waits.
     void coverView();
     void tell(const QString &title, const QString &text, bool warning = false);

@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QSlider>
@@ -183,6 +184,8 @@ private:
         signIn();
         QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
+        // In its maximum form: the items are where they are pressed.
+        QTRY_COMPARE_WITH_TIMEOUT(window()->size(), m_frame->screen()->availableGeometry().size(), k_waitMs);
     }
 
 private slots:
@@ -290,6 +293,110 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(old.isNull() && window(), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(window()->loginDialog()->isVisible(), k_waitMs);
         checkWelcome(window());
+    }
+
+    // The live view fills the available desktop area, the picture as large
+    // as the view allows in its own proportions and centred; a double
+    // click on the title bar toggles back to the size from before and
+    // again; a log-out brings the login back in that size.
+    void liveViewFillsTheDesktop()
+    {
+        const QRect normal = m_frame->geometry();
+        const QRect desktop = m_frame->screen()->availableGeometry();
+        QVERIFY(normal.size() != desktop.size());
+        liveView();
+        QTRY_COMPARE_WITH_TIMEOUT(m_frame->geometry(), desktop, k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->size(), desktop.size(), k_waitMs);
+        QCOMPARE(window()->titleBar()->windowForm(), QStringLiteral("maximum"));
+        QCOMPARE(window()->titleBar()->boundingRect().width(), qreal(desktop.width()));
+        const auto checkPicture = [this] {
+            vShowImage *show = window()->showImage();
+            QTRY_VERIFY_WITH_TIMEOUT(show->boundingRect().size() == QSizeF(window()->size()), k_waitMs);
+            // A new picture, delivered for the area as it is now.
+            QVERIFY(newPicture());
+            const QRectF area = show->sceneBoundingRect();
+            const QRectF shown = show->pictureItem()->sceneBoundingRect();
+            const QString where = QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                      .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                                      .arg(area.width()).arg(area.height());
+            // Touching two opposite sides, centred between the other two.
+            const bool fullWidth = qAbs(shown.width() - area.width()) < 1;
+            const bool fullHeight = qAbs(shown.height() - area.height()) < 1;
+            QVERIFY2(fullWidth || fullHeight, qPrintable(where));
+            QVERIFY2(qAbs(shown.center().x() - area.center().x()) < 1 && qAbs(shown.center().y() - area.center().y()) < 1,
+                     qPrintable(where));
+            const QSize picture = show->picture().size();
+            QVERIFY2(qAbs(shown.width() / shown.height() - qreal(picture.width()) / picture.height()) < 0.02,
+                     qPrintable(where));
+        };
+        checkPicture();
+        if (QTest::currentTestFailed())
+            return;
+
+        TitleBar *title = window()->titleBar();
+        const QPoint onBar = window()->mapFromScene(title->mapToScene(QPointF(title->boundingRect().width() / 2, 10)));
+        // As the mouse makes one: press, release, the double click, release.
+        const auto doubleClick = [this](const QPoint &at) {
+            QWidget *viewport = window()->viewport();
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        };
+        doubleClick(onBar);
+        QTRY_COMPARE_WITH_TIMEOUT(m_frame->geometry(), normal, k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->size(), normal.size(), k_waitMs);
+        QCOMPARE(title->windowForm(), QStringLiteral("normal"));
+        checkPicture();
+        if (QTest::currentTestFailed())
+            return;
+        doubleClick(onBar);
+        QTRY_COMPARE_WITH_TIMEOUT(m_frame->geometry(), desktop, k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->size(), desktop.size(), k_waitMs);
+
+        pressItem(QStringLiteral("user"));
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->loginDialog()->isVisible(), k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_frame->geometry(), normal, k_waitMs);
+    }
+
+    void titleBarItemsGoThroughTheWindow_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("settingsOpen");
+        QTest::newRow("minimum") << QStringLiteral("minimum") << false;
+        QTest::newRow("close over the settings") << QStringLiteral("close") << true;
+        QTest::newRow("close over the view") << QStringLiteral("close") << false;
+    }
+
+    // The title bar's items are the window's commands: "minimum" minimises
+    // it, "close" leaves an open panel for the view, and with none open
+    // closes the window.
+    void titleBarItemsGoThroughTheWindow()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, settingsOpen);
+        liveView();
+        if (settingsOpen) {
+            pressItem(QStringLiteral("setting"));
+            QTRY_VERIFY_WITH_TIMEOUT(window()->settingDialog() && window()->settingDialog()->isVisible(), k_waitMs);
+            QCOMPARE(window()->titleBar()->title(), QStringLiteral("Setting"));
+        }
+        QSignalSpy pressed(window()->titleBar(), &TitleBar::item_pressed);
+        press(window()->titleBar()->item(item));
+        QCOMPARE(pressed.size(), 1);
+        QCOMPARE(pressed.first().first().toString(), item + QStringLiteral("::left"));
+        if (item == QLatin1String("minimum")) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_frame->isMinimized(), k_waitMs);
+            QVERIFY(m_frame->isVisible());
+            return;
+        }
+        if (settingsOpen) {
+            QVERIFY(!window()->settingDialog()->isVisible());
+            QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));
+            QVERIFY(m_frame->isVisible());
+            QVERIFY(newPicture());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isVisible(), k_waitMs);
     }
 
     void liveViewShowsMovingPictures()
