@@ -297,11 +297,6 @@ It will clean stored recording media and then reboot camera!</source>
             <source>Connecting...</source>
             <translation type="unfinished" />
         </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="628" />
-            <source>Waiting for the picture...</source>
-            <translation type="unfinished" />
-        </message>
         <message numerus="yes">
             <location filename="../shell/Main_Window.cpp" line="680" />
             <source>Reconnecting in %n s...</source>

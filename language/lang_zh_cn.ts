@@ -298,11 +298,6 @@ It will clean stored recording media and then reboot camera!</source>
             <source>Connecting...</source>
             <translation>正在连接……</translation>
         </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="628" />
-            <source>Waiting for the picture...</source>
-            <translation>正在等待画面……</translation>
-        </message>
         <message numerus="yes">
             <location filename="../shell/Main_Window.cpp" line="680" />
             <source>Reconnecting in %n s...</source>
