@@ -599,11 +599,15 @@ void Main_Window::coverView()
         m_player->muteAudio(true);
 }
 
+bool Main_Window::viewCovered() const
+{
+    return (m_settingDlg && m_settingDlg->isVisible()) || (m_shareDlg && m_shareDlg->isVisible());
+}
+
 void Main_Window::on_start_audio_play()
 {
     // Unless the person muted it, or a panel covers the view again.
-    const bool covered = (m_settingDlg && m_settingDlg->isVisible()) || (m_shareDlg && m_shareDlg->isVisible());
-    if (m_player && !m_muted && !covered)
+    if (m_player && !m_muted && !viewCovered())
         m_player->muteAudio(false);
 }
 
@@ -632,7 +636,8 @@ void Main_Window::newPlayer()
     m_player = new OxaPlayer(this);
     m_player->setDisplaySize(m_showImage->boundingRect().size().toSize());
     m_player->setAudioEnabled(m_audioEnabled);
-    m_player->muteAudio(m_muted);
+    // A view that starts again under a panel stays quiet until it closes.
+    m_player->muteAudio(m_muted || viewCovered());
     connect(m_player, &OxaPlayer::update_display, this, &Main_Window::showItem_update);
     connect(m_player, &OxaPlayer::player_error, this, &Main_Window::on_player_error);
     connect(m_player, &OxaPlayer::jv_received, this, &Main_Window::on_jv_received);

@@ -171,6 +171,7 @@ private:
     bool closePanel();
     // A panel covers the view (settings, share): its sound waits.
     void coverView();
+    bool viewCovered() const;
     void tell(const QString &title, const QString &text, bool warning = false);
     QString cameraId() const;
     // The camera's stream: asked for, and given up. The one place that
