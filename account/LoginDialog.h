@@ -76,6 +76,12 @@ public:
     QString weiboBoundJid() const;
     // Remembers the camera bound to the signed-in Weibo account.
     void setWeiboBoundJid(const QString &jid);
+    // Remembers the camera a binding of the signed-in Weibo account made,
+    // with the camera's password; empty texts forget it (an unbinding).
+    void setWeiboBoundCamera(const QString &jid, const QString &password);
+    // Asks for the remembered bound camera of the signed-in Weibo account:
+    // answers with weiboBoundCameraReady(), empty texts when there is none.
+    void requestWeiboBoundCamera();
     // The authorisation page, once made (tests drive it).
     WeiboWebPage *webPage() const { return m_webPage; }
 
@@ -83,6 +89,8 @@ signals:
     void using_sina_account();
     void got_sinaname();
     void need_register();
+    // The answer to requestWeiboBoundCamera().
+    void weiboBoundCameraReady(const QString &jid, const QString &password);
 
 public slots:
     void on_loginButton_clicked();

@@ -23,6 +23,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -126,6 +127,21 @@ void LoginDialog::setWeiboBoundJid(const QString &jid)
         return;
     // The record keeps its password: it is written again as it stands.
     m_store->addWeiboAccount(m_weiboUid, m_weiboName, m_loginPassword, m_store->weiboServer(m_weiboUid), jid);
+}
+
+void LoginDialog::setWeiboBoundCamera(const QString &jid, const QString &password)
+{
+    if (!m_weiboUid.isEmpty())
+        m_store->setWeiboCamera(m_weiboUid, jid, password);
+}
+
+void LoginDialog::requestWeiboBoundCamera()
+{
+    if (m_weiboUid.isEmpty()) {
+        QTimer::singleShot(0, this, [this] { emit weiboBoundCameraReady(QString(), QString()); });
+        return;
+    }
+    m_store->requestWeiboCameraPassword(m_weiboUid);
 }
 
 void LoginDialog::on_weiboLoginButton_clicked()

@@ -90,6 +90,11 @@ QString accountsCache::weiboKey(const QString &uid)
     return uid.startsWith(QLatin1String("sina_")) ? uid : QStringLiteral("sina_") + uid;
 }
 
+QString accountsCache::weiboCameraKey(const QString &uid)
+{
+    return weiboKey(uid) + QStringLiteral("/camera");
+}
+
 QString accountsCache::scramble(const QString &password, const QString &key)
 {
     return QString::fromLatin1(xorWithKey(password.toUtf8(), key.toUtf8()).toBase64());
@@ -373,6 +378,22 @@ void accountsCache::addWeiboAccount(const QString &uid, const QString &name, con
     save();
 }
 
+bool accountsCache::setWeiboCamera(const QString &uid, const QString &boundJid, const QString &cameraPassword)
+{
+    load();
+    QDomElement r = find(k_sina, k_uid, uid);
+    if (r.isNull())
+        return false;
+    setChildText(m_doc, r, k_boundJid, boundJid);
+    m_secrets->write(weiboCameraKey(uid), boundJid.isEmpty() ? QString() : cameraPassword);
+    return save();
+}
+
+void accountsCache::requestWeiboCameraPassword(const QString &uid)
+{
+    request(weiboCameraKey(uid), !weiboBoundJid(uid).isEmpty());
+}
+
 QString accountsCache::lastKind()
 {
     load();
@@ -390,6 +411,8 @@ void accountsCache::remove(const QString &identifier)
         const QString key = weibo ? weiboKey(identifier) : identifier;
         m_oldPasswords.remove(key);
         m_secrets->remove(key);
+        if (weibo)
+            m_secrets->remove(weiboCameraKey(identifier));
     }
     save();
 }

@@ -88,9 +88,20 @@ public:
     void requestWeiboPassword(const QString &uid);
     void addWeiboAccount(const QString &uid, const QString &name, const QString &password,
                          const QString &server, const QString &boundJid);
+    // The camera bound to a Weibo record and the camera's own password,
+    // with which the binding was made: kept so that the camera can be
+    // bound again when the account's contact list has lost it. Empty
+    // texts forget both. False (and nothing written) without the record.
+    bool setWeiboCamera(const QString &uid, const QString &boundJid, const QString &cameraPassword);
+    // Answers with passwordReady(weiboCameraKey(uid), password); empty when
+    // the record has no bound camera or its password is not remembered.
+    void requestWeiboCameraPassword(const QString &uid);
     // The secret store's key of a Weibo record: its user id, which begins
     // with "sina_" like the XMPP account it signs in with.
     static QString weiboKey(const QString &uid);
+    // The secret store's key of the bound camera's password of a Weibo
+    // record; "/" never occurs in an account name, so no account shares it.
+    static QString weiboCameraKey(const QString &uid);
 
     // Loads, then names the kind of the last record ("account" or
     // "sina_account"), or empty when there is none.

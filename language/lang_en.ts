@@ -297,11 +297,6 @@ It will clean stored recording media and then reboot camera!</source>
             <source>Connecting...</source>
             <translation type="unfinished" />
         </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="628" />
-            <source>Waiting for the picture...</source>
-            <translation type="unfinished" />
-        </message>
         <message numerus="yes">
             <location filename="../shell/Main_Window.cpp" line="680" />
             <source>Reconnecting in %n s...</source>
@@ -411,6 +406,10 @@ It will clean stored recording media and then reboot camera!</source>
         </message>
         <message>
             <source>There is no recording on the camera&apos;s storage device.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <source>The Camera you want to bind has been bound to this account or make sure the informatin you input is correct!</source>
             <translation type="unfinished" />
         </message>
     </context>
@@ -1823,6 +1822,13 @@ please check if time collide?</source>
         <message>
             <location filename="../ui/PictureFile.cpp" line="1" />
             <source>The picture cannot be encoded.</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>StatusOverlay</name>
+        <message>
+            <source>Downloading...</source>
             <translation type="unfinished" />
         </message>
     </context>

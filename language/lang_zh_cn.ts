@@ -298,11 +298,6 @@ It will clean stored recording media and then reboot camera!</source>
             <source>Connecting...</source>
             <translation>正在连接……</translation>
         </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="628" />
-            <source>Waiting for the picture...</source>
-            <translation>正在等待画面……</translation>
-        </message>
         <message numerus="yes">
             <location filename="../shell/Main_Window.cpp" line="680" />
             <source>Reconnecting in %n s...</source>
@@ -413,6 +408,10 @@ It will clean stored recording media and then reboot camera!</source>
         <message>
             <source>There is no recording on the camera&apos;s storage device.</source>
             <translation>摄像头的存储设备上没有录像。</translation>
+        </message>
+        <message>
+            <source>The Camera you want to bind has been bound to this account or make sure the informatin you input is correct!</source>
+            <translation>您要绑定的摄像机已绑定到此账号，或请确认您输入的信息是否正确！</translation>
         </message>
     </context>
     <context>
@@ -1835,6 +1834,13 @@ please check if time collide?</source>
             <location filename="../ui/PictureFile.cpp" line="1" />
             <source>The picture cannot be encoded.</source>
             <translation>无法编码图片。</translation>
+        </message>
+    </context>
+    <context>
+        <name>StatusOverlay</name>
+        <message>
+            <source>Downloading...</source>
+            <translation>正在下载...</translation>
         </message>
     </context>
 </TS>

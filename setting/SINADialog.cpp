@@ -572,6 +572,7 @@ void SINADialog::on_add_process_finished(bool result)
 {
     m_ok->setEnabled(!m_account->text().isEmpty() && !m_password->text().isEmpty());
     if (result) {
+        emit cameraBound(m_cameraJid, m_password->text());
         accept();
         return;
     }

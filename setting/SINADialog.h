@@ -59,6 +59,9 @@ signals:
     void got_bind();
     // Declared for callers that bind on their own; the dialog never emits it.
     void need_bind();
+    // Page 0 bound the camera (its bare JID) with its password; the dialog
+    // closes right after.
+    void cameraBound(const QString &cameraJid, const QString &password);
 
 public slots:
     void OnWeiboReceivedSlot(const QString &barejid, const QString &token, const QString &name,

@@ -1,5 +1,6 @@
 #include "Main_Window.h"
 
+#include "AlterDialog.h"
 #include "AppPaths.h"
 #include "BoundedDownload.h"
 #include "CJingleView.h"
@@ -16,10 +17,14 @@
 #include "PictureFile.h"
 #include "SensorDialog.h"
 #include "ServiceConfig.h"
+#include "SINADialog.h"
 #include "SettingDialog.h"
+#include "StatusOverlay.h"
 #include "StreamThread.h"
 #include "TitleBar.h"
 #include "UpnpControl.h"
+#include "Icons.h"
+#include "vGraphicsPixmapItem.h"
 #include "vItem.h"
 #include "vShowImage.h"
 
@@ -101,6 +106,10 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     m_naviBar->setZValue(2);
     m_naviBar->hide();
     m_scene->addItem(m_naviBar);
+    // Until someone signs in, and again after a log-out.
+    m_welcome = new vGraphicsPixmapItem(QStringLiteral("welcome"));
+    m_welcome->setZValue(1);
+    m_scene->addItem(m_welcome);
     m_statusItem = m_scene->addSimpleText(QString());
     m_statusItem->setBrush(QColor(255, 255, 255, 190));
     m_statusItem->setZValue(3);
@@ -116,6 +125,8 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
 
     m_midStatus = new MidStatusDialog(this);
     m_midStatus->hide();
+    m_overlay = new StatusOverlay(this);
+    m_overlay->hide();
 
     m_viewTimer.setInterval(k_tickMs);
     connect(&m_viewTimer, &QTimer::timeout, this, &Main_Window::on_timer_timeout);
@@ -138,6 +149,8 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     m_msgDlg->connectCaller(this, &Main_Window::on_cmd_delivery);
     m_loginDialog = new LoginDialog(m_client, m_msgDlg, this);
     connect(m_loginDialog, &QDialog::finished, this, &Main_Window::onLoginFinished);
+    connect(m_loginDialog, &LoginDialog::weiboBoundCameraReady, this, &Main_Window::onBoundCameraReady);
+    connect(m_client, &OxaClient::OnAddingCameraFinished, this, &Main_Window::on_add_process_finished);
     setupUpgrade();
 
     setTitle(QT_TR_NOOP("Welcome"));
@@ -214,11 +227,37 @@ void Main_Window::showMidStatus(bool show)
     }
 }
 
+void Main_Window::showOverlay(bool show)
+{
+    if (show) {
+        m_overlay->move((width() - m_overlay->width()) / 2, (height() - m_overlay->height()) / 2);
+        m_overlay->show();
+        m_overlay->raise();
+    } else {
+        m_overlay->hide();
+    }
+}
+
+void Main_Window::placeWelcome()
+{
+    // Half the area below the title bar, in the drawing's proportions (8:5).
+    const QSizeF area(width(), height() - TitleBar::k_height);
+    QSizeF size(320, 200);
+    size.scale(area * 0.5, Qt::KeepAspectRatio);
+    if (size.isEmpty())
+        return;
+    m_welcome->setPixmap(Icons::pixmap(QStringLiteral(":/image/welcome.png"), size.toSize()));
+    m_welcome->setPos((area.width() - size.width()) / 2, TitleBar::k_height + (area.height() - size.height()) / 2);
+}
+
 void Main_Window::resizeEvent(QResizeEvent *event)
 {
     const QSize size = event->size();
     m_scene->setSceneRect(0, 0, size.width(), size.height());
     placeStatus();
+    placeWelcome();
+    if (m_overlay->isVisible())
+        showOverlay(true);
     if (m_loginDialog->isVisible())
         m_loginDialog->move((size.width() - m_loginDialog->width()) / 2,
                             (size.height() - m_loginDialog->height()) / 2);
@@ -275,6 +314,7 @@ void Main_Window::onLoginFinished(int result)
         startWeiboLogin();
     m_downloadDir = m_loginDialog->downloadDir();
     m_snapshotDir = m_loginDialog->snapshotDir();
+    m_welcome->hide();
     setStatus(tr("Signed in as %1").arg(m_jid));
     m_naviBar->show();
     m_loginTicks = 0;
@@ -452,14 +492,19 @@ void Main_Window::slot_presence_online()
     ensureSensorDialog()->refresh();
     setTitle(QT_TR_NOOP("Welcome"));
     showMidStatus(false);
-    start_live_view();
+    m_welcome->hide();
     // A camera still on its factory password: the account page asks for a
-    // new one over the view. Changing it logs out; going back keeps viewing.
+    // new one before anything is viewed. Changing it logs out; leaving the
+    // settings without a change starts the view (on_setting_finished).
     if (m_password == k_factoryPassword) {
         openSettings();
-        if (m_settingDlg)
+        if (m_settingDlg && m_settingDlg->isVisible()) {
+            m_viewAfterSettings = true;
             m_settingDlg->on_account_setting_clicked();
+            return;
+        }
     }
+    start_live_view();
 }
 
 void Main_Window::slot_presence_offline()
@@ -507,8 +552,29 @@ void Main_Window::on_item_clicked(const QString &text)
         openShare();
     } else if (name == QLatin1String("alarm")) {
         openAlarmRecords();
+    } else if (name == QLatin1String("minimum")) {
+        m_titleBar->slot_minimum();
+    } else if (name == QLatin1String("close")) {
+        // Back from a panel over the view; with none open, the program ends.
+        if (!closePanel())
+            m_titleBar->slot_close(text);
     }
-    // "close" returns from a dialog: none of them takes the view's place yet.
+}
+
+bool Main_Window::closePanel()
+{
+    if (m_settingDlg && m_settingDlg->isVisible()) {
+        m_settingDlg->on_pushButton_ok_clicked();
+        return true;
+    }
+    for (QWidget *panel : {static_cast<QWidget *>(m_shareDlg), static_cast<QWidget *>(m_sensorDlg),
+                           static_cast<QWidget *>(m_alarmRecord.data())}) {
+        if (panel && panel->isVisible()) {
+            panel->close();
+            return true;
+        }
+    }
+    return false;
 }
 
 void Main_Window::setQuality(const QString &name)
@@ -539,6 +605,24 @@ void Main_Window::switchLight()
     m_client->command(&BCP::sendLightLed, m_cameraJid, on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+void Main_Window::coverView()
+{
+    if (m_player)
+        m_player->muteAudio(true);
+}
+
+bool Main_Window::viewCovered() const
+{
+    return (m_settingDlg && m_settingDlg->isVisible()) || (m_shareDlg && m_shareDlg->isVisible());
+}
+
+void Main_Window::on_start_audio_play()
+{
+    // Unless the person muted it, or a panel covers the view again.
+    if (m_player && !m_muted && !viewCovered())
+        m_player->muteAudio(false);
+}
+
 void Main_Window::set_view_voice()
 {
     m_muted = !m_muted;
@@ -564,7 +648,8 @@ void Main_Window::newPlayer()
     m_player = new OxaPlayer(this);
     m_player->setDisplaySize(m_showImage->boundingRect().size().toSize());
     m_player->setAudioEnabled(m_audioEnabled);
-    m_player->muteAudio(m_muted);
+    // A view that starts again under a panel stays quiet until it closes.
+    m_player->muteAudio(m_muted || viewCovered());
     connect(m_player, &OxaPlayer::update_display, this, &Main_Window::showItem_update);
     connect(m_player, &OxaPlayer::player_error, this, &Main_Window::on_player_error);
     connect(m_player, &OxaPlayer::jv_received, this, &Main_Window::on_jv_received);
@@ -585,6 +670,7 @@ void Main_Window::start_live_view()
     m_showImage->show();
     m_naviBar->show();
     m_naviBar->setPlaybackMode(false);
+    m_titleBar->setWindowForm(QStringLiteral("maximum"));
     if (startLanView())
         return;
 
@@ -714,6 +800,7 @@ void Main_Window::stop_view_playing()
     m_viewing = false;
     m_phase = PhaseNone;
     m_showImage->setStatusText(QString());
+    showOverlay(false);
 }
 
 void Main_Window::showItem_update(const QImage &image)
@@ -729,6 +816,7 @@ void Main_Window::showItem_update(const QImage &image)
     m_supervisor.picture();
     m_lastImage = image;
     m_showImage->setPicture(image);
+    showOverlay(false);
     if (!m_showImage->statusText().isEmpty())
         m_showImage->setStatusText(QString());
 }
@@ -990,7 +1078,7 @@ void Main_Window::on_timer_timeout()
         return;
     const StallSupervisor::Tick tick = m_supervisor.tick();
     if (tick.stallStarted) {
-        m_showImage->setStatusText(tr("Waiting for the picture..."));
+        showOverlay(true);
         m_goodSince.invalidate();
     }
     if (tick.giveUp) {
@@ -1134,6 +1222,9 @@ void Main_Window::on_logout_slot()
     setStatus(QString());
     m_client->logout();
     m_showImage->clearPicture();
+    m_welcome->show();
+    // The login comes back in the window's size from before the view.
+    m_titleBar->setWindowForm(QStringLiteral("normal"));
     setTitle(QT_TR_NOOP("Welcome"));
     emit view_logout();
 }

@@ -31,7 +31,9 @@ class OxaClient;
 class OxaPlayer;
 class QGraphicsScene;
 class QGraphicsSimpleTextItem;
+class StatusOverlay;
 class TitleBar;
+class vGraphicsPixmapItem;
 class vShowImage;
 
 // The conductor of the viewer: owns the session, the shared message panel,
@@ -66,6 +68,10 @@ public:
     TitleBar *titleBar() const { return m_titleBar; }
     vShowImage *showImage() const { return m_showImage; }
     MidStatusDialog *midStatusDialog() const { return m_midStatus; }
+    // The picture shown while no one is signed in.
+    vGraphicsPixmapItem *welcomeItem() const { return m_welcome; }
+    // "Downloading..." over a view whose picture stalled.
+    StatusOverlay *statusOverlay() const { return m_overlay; }
     OxaPlayer *player() const { return m_player; }
     QString cameraJid() const { return m_cameraJid; }
     bool cameraOnline() const { return m_cameraOnline; }
@@ -127,6 +133,7 @@ public slots:
     void on_timer_timeout();
     void on_cmd_delivery(const QString &word);
     void on_need_reconnect();
+    void on_start_audio_play();
     void on_mouse_move(int dx, int dy);
     void streamRecordSearchValidTimesResponseSlot(const QString &jid, const QString &document);
     void on_slider_valueChanged(int value);
@@ -158,6 +165,13 @@ private:
     // Title texts are kept untranslated so that a language switch redoes them.
     void setTitle(const char *text, const QString &suffix = QString());
     void showMidStatus(bool show);
+    void showOverlay(bool show);
+    void placeWelcome();
+    // Closes the panel over the view, if one is open.
+    bool closePanel();
+    // A panel covers the view (settings, share): its sound waits.
+    void coverView();
+    bool viewCovered() const;
     void tell(const QString &title, const QString &text, bool warning = false);
     QString cameraId() const;
     // The camera's stream: asked for, and given up. The one place that
@@ -196,6 +210,8 @@ private:
     TitleBar *m_titleBar = nullptr;
     NaviBar *m_naviBar = nullptr;
     MidStatusDialog *m_midStatus = nullptr;  // owned
+    StatusOverlay *m_overlay = nullptr;      // owned (child)
+    vGraphicsPixmapItem *m_welcome = nullptr; // owned by the scene
     OxaPlayer *m_player = nullptr;           // owned, one per view
 
     QTimer m_viewTimer;    // stream supervision
@@ -232,6 +248,9 @@ private:
     bool m_playerConnected = false;
     bool m_recording = false;
     bool m_muted = false;
+    // A camera on its factory password: the view starts once the account
+    // page, opened first, is left without a change.
+    bool m_viewAfterSettings = false;
     bool m_refusalTold = false;     // the camera's refusal shown, no picture since
     bool m_sdAsked = false;         // the format question, once per sign-in
     bool m_sdFormatSent = false;    // one sd_format per sign-in
@@ -374,14 +393,21 @@ public slots:
     void on_rosterChanged(const QString &jid);
     void need_bind_slot_right_now();
     void slot_got_sinaname();
+    void on_add_process_finished(bool ok);
 
 private:
     void startWeiboLogin();
     void onWeiboCameraOnline(const QString &jid);
+    // The remembered bound camera, read for a binding again.
+    void onBoundCameraReady(const QString &jid, const QString &password);
+    void openBindDialog();
 
     bool m_weiboLogin = false;
     QString m_weiboName;
     // The camera the Weibo account's roster holds: bound, maybe offline.
     QString m_rosterCamera;
+    // Waiting for the remembered bound camera, then for its binding again.
+    bool m_awaitingBoundCamera = false;
+    bool m_rebinding = false;
     class SINADialog *m_bindDlg = nullptr; // owned (child) while open
 };

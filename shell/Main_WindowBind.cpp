@@ -1,7 +1,9 @@
 // The main window's side of a Weibo sign-in: the service account
 // "sina_<uid>" has the camera bound to it as a roster contact. When no
-// camera shows within the presence wait, the user binds one; the camera's
-// presence then starts the live view as for a camera login.
+// camera shows within the presence wait, the camera bound before is bound
+// again with the identifier and password its binding used, or, when none
+// is remembered or that fails, the user binds one; the camera's presence
+// then starts the live view as for a camera login.
 #include "Main_Window.h"
 
 #include "LoginDialog.h"
@@ -36,11 +38,54 @@ void Main_Window::need_bind_slot_right_now()
         return;
     }
     setTitle(QT_TR_NOOP("Bind Camera"));
+    if (!m_loginDialog->weiboBoundJid().isEmpty()) {
+        // The contact list has lost the camera this account was bound to.
+        m_awaitingBoundCamera = true;
+        m_loginDialog->requestWeiboBoundCamera();
+        return;
+    }
+    openBindDialog();
+}
+
+void Main_Window::onBoundCameraReady(const QString &jid, const QString &password)
+{
+    if (!m_awaitingBoundCamera)
+        return;
+    m_awaitingBoundCamera = false;
+    if (m_presenceSeen)
+        return;
+    if (jid.isEmpty() || password.isEmpty()) {
+        openBindDialog();
+        return;
+    }
+    m_rebinding = true;
+    // The same check as the binding dialog's: the account tool signs in as
+    // the camera with that password before the contact is added.
+    m_client->addCamera(m_server, jid, password, QStringLiteral("Home"), jid.section(QLatin1Char('@'), 0, 0));
+}
+
+void Main_Window::on_add_process_finished(bool ok)
+{
+    // The binding dialog's own adds are its business.
+    if (!m_rebinding)
+        return;
+    m_rebinding = false;
+    // Bound again: the camera's presence follows and starts the view.
+    if (ok)
+        return;
+    openBindDialog();
+    tell(tr("Bind Camera"), tr("The Camera you want to bind has been bound to this account or make sure the "
+                               "informatin you input is correct!"));
+}
+
+void Main_Window::openBindDialog()
+{
     if (!m_bindDlg) {
         m_bindDlg = new SINADialog(m_client, m_msgDlg, this);
         m_bindDlg->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_bindDlg, &SINADialog::need_redo, this, &Main_Window::relogin, Qt::QueuedConnection);
         connect(m_bindDlg, &QObject::destroyed, this, [this] { m_bindDlg = nullptr; });
+        connect(m_bindDlg, &SINADialog::cameraBound, m_loginDialog, &LoginDialog::setWeiboBoundCamera);
     }
     m_bindDlg->setup(QString(), m_loginDialog->weiboUid(), m_weiboName, 0);
     m_bindDlg->setGeometry(0, TitleBar::k_height, width(), height() - TitleBar::k_height);

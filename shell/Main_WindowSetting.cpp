@@ -37,10 +37,18 @@ void Main_Window::openSettings()
     m_settingDlg->raise();
     // Questions of the pages show above the window.
     m_msgDlg->raise();
+    coverView();
 }
 
 void Main_Window::on_setting_finished()
 {
+    // The sound comes back a moment after the panel has gone.
+    QTimer::singleShot(300, this, &Main_Window::on_start_audio_play);
+    if (m_viewAfterSettings) {
+        m_viewAfterSettings = false;
+        start_live_view();
+        return;
+    }
     // Back to what runs underneath: the view goes on while settings show.
     if (!m_viewing)
         setTitle(QT_TR_NOOP("Welcome"));
@@ -67,6 +75,9 @@ void Main_Window::on_flipmirror_set(const QString &mirrorFlip)
 
 void Main_Window::on_delete_camera_slot()
 {
+    // Unbound by the user: never bound again by itself at the next sign-in.
+    if (m_weiboLogin)
+        m_loginDialog->setWeiboBoundCamera(QString(), QString());
     stop_view_playing();
     QTimer::singleShot(100, this, &Main_Window::on_logout_slot);
 }

@@ -22,6 +22,7 @@ void Main_Window::openShare()
     m_shareDlg->setGeometry(0, TitleBar::k_height, width(), height() - TitleBar::k_height);
     m_shareDlg->show();
     m_shareDlg->raise();
+    coverView();
     // The camera's answer fills the page (OxaClient::OnWeiboReceived).
     m_client->command(&BCP::sendStatusWeibo, m_cameraJid);
 }

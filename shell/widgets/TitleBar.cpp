@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDesktopWidget>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QPainter>
@@ -27,8 +28,9 @@ TitleBar::TitleBar(QGraphicsItem *parent) : QGraphicsObject(parent)
     m_close = new vItem(QStringLiteral("close"), QStringLiteral(":/image/close.png"), this);
     for (vItem *i : {m_minimum, m_close})
         i->setSize(30, 30);
-    connect(m_minimum, &vItem::item_pressed, this, &TitleBar::slot_minimum);
-    connect(m_close, &vItem::item_pressed, this, &TitleBar::slot_close);
+    // The main window decides: "close" leaves an open panel first.
+    for (vItem *i : {m_minimum, m_close})
+        connect(i, &vItem::item_pressed, this, &TitleBar::item_pressed);
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &TitleBar::on_timer_timeout);
@@ -95,13 +97,37 @@ void TitleBar::setWindowForm(const QString &form)
     if (!w)
         return;
     const bool maximum = form.isEmpty() ? !m_maximum : form == QLatin1String("maximum");
-    m_maximum = maximum;
     if (maximum) {
+        if (!m_maximum)
+            m_normalGeometry = w->geometry();
+        m_maximum = true;
+        // By geometry, not by a window manager's state: the window is
+        // frameless, and there may be no window manager to ask.
         if (QScreen *screen = w->screen())
             w->setGeometry(screen->availableGeometry());
-    } else {
-        w->showNormal();
+        return;
     }
+    if (m_maximum && m_normalGeometry.isValid())
+        w->setGeometry(m_normalGeometry);
+    m_maximum = false;
+}
+
+QString TitleBar::windowForm() const
+{
+    return m_maximum ? QStringLiteral("maximum") : QStringLiteral("normal");
+}
+
+void TitleBar::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    // Taken, so that the double click that may follow comes here.
+    event->setAccepted(event->button() == Qt::LeftButton);
+}
+
+void TitleBar::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    setWindowForm(QString());
 }
 
 void TitleBar::resizeEvent(int width, int)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsObject>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 
@@ -8,9 +9,11 @@ class QGraphicsSimpleTextItem;
 class vItem;
 
 // The title bar across the top of the main window: the title text, the
-// clock, and the "minimum" and "close" items. The window form is
-// "maximum" (the available desktop area), "normal", or an empty text to
-// toggle between the two.
+// clock, and the "minimum" and "close" items, whose presses come out as
+// item_pressed("minimum::left") and so on for the main window to act on.
+// The window form is "maximum" (the window fills the available desktop
+// area), "normal" (the size it had before), or an empty text to toggle
+// between the two, as a double click on the bar does.
 class TitleBar : public QGraphicsObject
 {
     Q_OBJECT
@@ -29,6 +32,8 @@ public:
     qreal titleWidth() const;
     vItem *item(const QString &name) const;
     void setWindowForm(const QString &form);
+    // "maximum" or "normal".
+    QString windowForm() const;
 
 signals:
     void item_pressed(const QString &text);
@@ -38,6 +43,10 @@ public slots:
     void slot_minimum();
     void resizeEvent(int width, int height);
     void slot_close(const QString &text);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
     QWidget *topWindow() const;
@@ -49,4 +58,5 @@ private:
     vItem *m_close = nullptr;
     QTimer m_timer;   // the clock, once a second
     bool m_maximum = false;
+    QRect m_normalGeometry;   // the window's before it took the maximum form
 };

@@ -5,23 +5,83 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 
+// The status text in bold on a dark band, centred over the picture. Takes
+// no mouse buttons: drags reach the picture beneath.
+class StatusText : public QGraphicsItem
+{
+public:
+    explicit StatusText(vShowImage *parent) : QGraphicsItem(parent), m_owner(parent)
+    {
+        setAcceptedMouseButtons(Qt::NoButton);
+        setZValue(1);
+    }
+    QRectF boundingRect() const override { return m_owner->boundingRect(); }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
+    {
+        const QString text = m_owner->statusText();
+        if (text.isEmpty())
+            return;
+        const QRectF area = boundingRect();
+        QFont font = painter->font();
+        font.setBold(true);
+        font.setPointSize(m_pointSize);
+        painter->setFont(font);
+        // A dark band keeps the text legible over any picture.
+        const QRectF band =
+            painter->fontMetrics().boundingRect(area.toRect(), Qt::AlignCenter | Qt::TextWordWrap, text);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 140));
+        painter->drawRoundedRect(band.adjusted(-14, -8, 14, 8), 8, 8);
+        painter->setPen(Qt::white);
+        painter->drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text);
+    }
+    void setPointSize(int size) { m_pointSize = size; }
+    void areaChanged() { prepareGeometryChange(); }
+
+private:
+    vShowImage *m_owner;
+    int m_pointSize = 16;
+};
+
 vShowImage::vShowImage(QGraphicsItem *parent) : QGraphicsObject(parent)
 {
     setObjectName(QStringLiteral("showImage"));
     setAcceptedMouseButtons(Qt::LeftButton);
     setFlag(QGraphicsItem::ItemIsFocusable, false);
+    m_pictureItem = new vGraphicsPixmapItem(QStringLiteral("picture"), this);
+    m_pictureItem->setAcceptedMouseButtons(Qt::LeftButton);
+    m_pictureItem->setTransformationMode(Qt::SmoothTransformation);
+    m_pictureItem->setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
+    m_pictureItem->hide();
+    connect(m_pictureItem, &vGraphicsPixmapItem::mouse_move, this, &vShowImage::on_mouse_move);
+    connect(m_pictureItem, &vGraphicsPixmapItem::item_hove, this, &vShowImage::on_item_hove);
+    m_statusItem = new StatusText(this);
 }
 
 void vShowImage::setPicture(const QImage &image)
 {
     m_picture = image;
-    update();
+    m_pictureItem->setPixmap(QPixmap::fromImage(image));
+    m_pictureItem->setVisible(!image.isNull());
+    placePicture();
 }
 
 void vShowImage::clearPicture()
 {
     m_picture = QImage();
-    update();
+    m_pictureItem->setPixmap(QPixmap());
+    m_pictureItem->hide();
+}
+
+void vShowImage::placePicture()
+{
+    if (m_picture.isNull() || m_width <= 0 || m_height <= 0)
+        return;
+    const QSizeF size = m_picture.size();
+    const qreal scale = qMin(m_width / size.width(), m_height / size.height());
+    m_pictureItem->setScale(scale);
+    m_pictureItem->setPos((m_width - size.width() * scale) / 2, (m_height - size.height() * scale) / 2);
 }
 
 void vShowImage::setStatusText(const QString &text, int pointSize)
@@ -31,7 +91,8 @@ void vShowImage::setStatusText(const QString &text, int pointSize)
     const bool changed = text != m_status;
     m_status = text;
     m_pointSize = pointSize;
-    update();
+    m_statusItem->setPointSize(pointSize);
+    m_statusItem->update();
     if (changed)
         emit statusTextChanged(text);
 }
@@ -39,43 +100,17 @@ void vShowImage::setStatusText(const QString &text, int pointSize)
 void vShowImage::resizeEvent(int width, int height)
 {
     prepareGeometryChange();
+    m_statusItem->areaChanged();
     m_width = width;
     m_height = height;
+    placePicture();
     update();
-}
-
-QRectF vShowImage::pictureRect() const
-{
-    const QRectF area = boundingRect();
-    if (m_picture.isNull())
-        return area;
-    QSizeF size = m_picture.size();
-    size.scale(area.size(), Qt::KeepAspectRatio);
-    return QRectF(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
 void vShowImage::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
-    const QRectF area = boundingRect();
-    painter->fillRect(area, QColor(0x10, 0x12, 0x15));
-    if (!m_picture.isNull()) {
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawImage(pictureRect(), m_picture);
-    }
-    if (m_status.isEmpty())
-        return;
-    QFont font = painter->font();
-    font.setBold(true);
-    font.setPointSize(m_pointSize);
-    painter->setFont(font);
-    // A dark band keeps the text legible over any picture.
-    const QRectF text = painter->fontMetrics().boundingRect(area.toRect(), Qt::AlignCenter | Qt::TextWordWrap, m_status);
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(0, 0, 0, 140));
-    painter->drawRoundedRect(text.adjusted(-14, -8, 14, 8), 8, 8);
-    painter->setPen(Qt::white);
-    painter->drawText(area, Qt::AlignCenter | Qt::TextWordWrap, m_status);
+    // The strips beside a picture of another shape than the area.
+    painter->fillRect(boundingRect(), QColor(0x10, 0x12, 0x15));
 }
 
 void vShowImage::mousePressEvent(QGraphicsSceneMouseEvent *event)

@@ -5,10 +5,14 @@
 #include <QPointF>
 #include <QString>
 
-// The picture item: the camera's latest picture, scaled to fit and kept in
-// proportion, with an optional status text in bold centred over it
-// ("Connecting...", "Reconnecting in 4 s..."). A drag with the left button
-// sends mouse_move(dx, dy) for each step, in pixels of the view.
+class vGraphicsPixmapItem;
+
+// The picture item: the camera's latest picture in an icon item of its
+// own ("picture"), scaled to fit, kept in proportion and centred, with an
+// optional status text in bold centred over it ("Connecting...",
+// "Reconnecting in 4 s..."). A drag with the left button, on the picture
+// or beside it, sends mouse_move(dx, dy) for each step, in pixels of the
+// view.
 class vShowImage : public QGraphicsObject
 {
     Q_OBJECT
@@ -21,6 +25,8 @@ public:
 
     void setPicture(const QImage &image);
     QImage picture() const { return m_picture; }
+    // The item that shows the picture, placed and scaled by this one.
+    vGraphicsPixmapItem *pictureItem() const { return m_pictureItem; }
     // Forgets the picture (a new camera, a log-out).
     void clearPicture();
     void setStatusText(const QString &text, int pointSize = 16);
@@ -42,9 +48,12 @@ protected:
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
-    QRectF pictureRect() const;
+    // Scales and centres the picture item in the area.
+    void placePicture();
 
     QImage m_picture;
+    vGraphicsPixmapItem *m_pictureItem = nullptr;   // child
+    class StatusText *m_statusItem = nullptr;       // child, above the picture
     QString m_status;
     int m_pointSize = 16;
     qreal m_width = 0;

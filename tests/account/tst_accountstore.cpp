@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 // Waits on the secret store (a D-Bus service): generous, for a loaded
@@ -50,6 +52,7 @@ private slots:
     void passwordRoundTrip_data();
     void passwordRoundTrip();
     void weiboRemovalLeavesAccounts();
+    void boundCameraPasswordKeptApart();
     void corruptFileKeptAside();
     void twoHoldersLoseNothing();
     void fileIsPrivate();
@@ -68,15 +71,29 @@ private:
     // A fresh holder over the test's file, as a new process would have.
     accountsCache *holder() { return new accountsCache(path(), new SecretStore, this); }
     static QString passwordOf(accountsCache *store, const QString &name);
+    // The answer under the key `name` to what `request` asks.
+    static QString passwordOf(accountsCache *store, const QString &name, const std::function<void()> &request);
+    // The remembered password of the camera bound to a Weibo record.
+    static QString cameraPasswordOf(accountsCache *store, const QString &uid);
     bool keyringRun() const { return qEnvironmentVariableIsEmpty("ORVANE_TEST_NO_KEYRING"); }
 
     QTemporaryDir *m_dir = nullptr;
 };
 
+QString TestAccountStore::cameraPasswordOf(accountsCache *store, const QString &uid)
+{
+    return passwordOf(store, accountsCache::weiboCameraKey(uid), [store, uid] { store->requestWeiboCameraPassword(uid); });
+}
+
 QString TestAccountStore::passwordOf(accountsCache *store, const QString &name)
 {
+    return passwordOf(store, name, [store, name] { store->requestPassword(name); });
+}
+
+QString TestAccountStore::passwordOf(accountsCache *store, const QString &name, const std::function<void()> &request)
+{
     QSignalSpy ready(store, &accountsCache::passwordReady);
-    store->requestPassword(name);
+    request();
     QString password = QStringLiteral("<no answer>");
     QTest::qWaitFor(
         [&] {
@@ -229,6 +246,41 @@ void TestAccountStore::weiboRemovalLeavesAccounts()
     store->remove(QStringLiteral("sina_5"));
     QVERIFY(store->weiboNames().isEmpty());
     QCOMPARE(store->accounts(), QStringList{QStringLiteral("sina_5")});
+}
+
+// The password of the camera a Weibo account bound is remembered with the
+// record, never in the file; forgetting the camera or removing the record
+// forgets it, and the account's own password stays as it was.
+void TestAccountStore::boundCameraPasswordKeptApart()
+{
+    if (!keyringRun())
+        QSKIP("needs the secret store");
+    const QString uid = QStringLiteral("sina_9");
+    const QString camera = QStringLiteral("222222@orvane.test");
+    accountsCache *store = holder();
+    QVERIFY(!store->setWeiboCamera(uid, camera, QStringLiteral("cam-secret")));
+    store->addWeiboAccount(uid, QStringLiteral("Wei"), QStringLiteral("acct-pw"), QStringLiteral("srv"), QString());
+    QCOMPARE(cameraPasswordOf(store, uid), QString());
+    QVERIFY(store->setWeiboCamera(uid, camera, QStringLiteral("cam-secret")));
+    // Read back through the same holder: after the write, in its order.
+    QCOMPARE(cameraPasswordOf(store, uid), QStringLiteral("cam-secret"));
+    QVERIFY(!readFile(path()).contains("cam-secret"));
+
+    accountsCache *next = holder();
+    QVERIFY(next->load());
+    QCOMPARE(next->weiboBoundJid(uid), camera);
+    QCOMPARE(cameraPasswordOf(next, uid), QStringLiteral("cam-secret"));
+    QCOMPARE(passwordOf(next, accountsCache::weiboKey(uid), [next, uid] { next->requestWeiboPassword(uid); }),
+             QStringLiteral("acct-pw"));
+
+    QVERIFY(next->setWeiboCamera(uid, QString(), QString()));
+    QCOMPARE(next->weiboBoundJid(uid), QString());
+    QCOMPARE(cameraPasswordOf(next, uid), QString());
+    QVERIFY(next->setWeiboCamera(uid, camera, QStringLiteral("cam-secret-2")));
+    next->remove(uid);
+    // A record of the same uid made again has no camera password left over.
+    next->addWeiboAccount(uid, QStringLiteral("Wei"), QStringLiteral("acct-pw"), QStringLiteral("srv"), camera);
+    QCOMPARE(cameraPasswordOf(next, uid), QString());
 }
 
 void TestAccountStore::corruptFileKeptAside()

@@ -17,10 +17,14 @@
 #include "NaviBar.h"
 #include "OxaClient.h"
 #include "SINADialog.h"
+#include "SettingDialog.h"
+#include "SecretStore.h"
+#include "TitleBar.h"
 #include "ServiceStack.h"
 #include "ViewerTestSetup.h"
 #include "WeiboAuth.h"
 #include "WizardDialog.h"
+#include "accountSettingDialog.h"
 #include "accountsCache.h"
 #include "vItem.h"
 #include "vShowImage.h"
@@ -37,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QXmppRosterManager.h>
 #include <QtTest>
 
 #include <memory>
@@ -312,6 +317,83 @@ private slots:
         // The roster came before the camera's presence: that alone never
         // counted the camera offline (which opens the wireless wizard).
         QVERIFY(!window()->findChild<WizardDialog *>());
+    }
+
+    // The account's contact list no longer holds the bound camera when it
+    // signs in again. The camera bound before is bound again by itself,
+    // with the identifier and password its binding used, unless the user
+    // unbound it; a refused password brings the binding dialog.
+    void boundCameraComesBack_data()
+    {
+        QTest::addColumn<QString>("weiboUser");
+        QTest::addColumn<QString>("loss");
+        QTest::newRow("contact lost") << QStringLiteral("fay") << QStringLiteral("lost");
+        QTest::newRow("camera password changed") << QStringLiteral("gus") << QStringLiteral("refused");
+        QTest::newRow("unbound by the user") << QStringLiteral("hal") << QStringLiteral("unbound");
+    }
+
+    void boundCameraComesBack()
+    {
+        QFETCH(QString, weiboUser);
+        QFETCH(QString, loss);
+        signUpAndBind(weiboUser);
+        if (QTest::currentTestFailed())
+            return;
+        const QString camera = m_camera + QLatin1Char('@') + m_stack.domain();
+        if (loss == QLatin1String("unbound")) {
+            // Settings, "Unbind Camera", "Yes": the window logs out.
+            pressItem(QStringLiteral("setting"));
+            QTRY_VERIFY_WITH_TIMEOUT(window()->settingDialog() && window()->settingDialog()->isVisible(), k_waitMs);
+            SettingDialog *settings = window()->settingDialog();
+            QTest::mouseClick(child<QAbstractButton>(settings, "account_setting"), Qt::LeftButton);
+            QTest::mouseClick(child<QAbstractButton>(settings->accountPage(), "btn_delete"), Qt::LeftButton);
+            MessageDialog *panel = window()->messageDialog();
+            QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), k_waitMs);
+            QVERIFY2(panelText().contains(QLatin1String("delete the remote camera")), qPrintable(panelText()));
+            QTest::mouseClick(child<QPushButton>(panel, "okButton"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(window() && window()->loginDialog()->isVisible(), k_waitMs);
+        } else {
+            // The contact goes from the account's list, as a server that
+            // lost it would have it.
+            auto *roster = window()->client()->xmppClient()->findExtension<QXmppRosterManager>();
+            QVERIFY(roster->getRosterBareJids().contains(camera));
+            window()->client()->removeCamera(camera);
+            QTRY_VERIFY_WITH_TIMEOUT(!roster->getRosterBareJids().contains(camera), k_waitMs);
+            if (loss == QLatin1String("refused")) {
+                accountsCache *store = loginDialog()->store();
+                QSignalSpy written(store->secrets(), &SecretStore::written);
+                QVERIFY(store->setWeiboCamera(loginDialog()->weiboUid(), camera, QStringLiteral("changed-on-camera")));
+                QVERIFY(written.wait(k_waitMs));
+            }
+            m_frame.reset();
+            openWindow();
+        }
+
+        // The remembered account signs in again.
+        auto *list = child<QListWidget>(loginDialog(), "listWidget");
+        QTRY_VERIFY_WITH_TIMEOUT(list->isVisible() && list->count() == 1, k_waitMs);
+        doubleClick(list, list->item(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!loginDialog()->isVisible(), k_waitMs);
+
+        if (loss == QLatin1String("lost")) {
+            QTRY_VERIFY2_WITH_TIMEOUT(window()->cameraOnline(), qPrintable(panelText()), k_waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
+            QCOMPARE(window()->cameraJid(), camera);
+            QVERIFY(!window()->bindDialog());
+            QCOMPARE(loginDialog()->weiboBoundJid(), camera);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(window()->bindDialog() && window()->bindDialog()->isVisible(), k_waitMs);
+        QCOMPARE(window()->titleBar()->title(), QStringLiteral("Bind Camera"));
+        const QString refusal = QStringLiteral("The Camera you want to bind has been bound to this account");
+        if (loss == QLatin1String("refused")) {
+            QTRY_VERIFY_WITH_TIMEOUT(panelText().contains(refusal), k_waitMs);
+            QCOMPARE(loginDialog()->weiboBoundJid(), camera);
+        } else {
+            QVERIFY2(!panelText().contains(refusal), qPrintable(panelText()));
+            QVERIFY(loginDialog()->weiboBoundJid().isEmpty());
+        }
+        QVERIFY(!window()->cameraOnline());
     }
 
     void refusedPasswordAsksBeforeRegisteringAgain()

@@ -662,21 +662,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window() && window()->loginDialog()->isVisible(), k_waitMs);
     }
 
+    void factoryPasswordAsksForANewOne_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::newRow("left without a change") << false;
+        QTest::newRow("changed") << true;
+    }
+
     // A camera still on its factory password: the account page asks for a
-    // new one as soon as it is online; going back leaves the live view on.
+    // new one as soon as it is online, before anything is viewed. Leaving
+    // it starts the live view; changing the password logs out unviewed.
     void factoryPasswordAsksForANewOne()
     {
+        QFETCH(bool, change);
         const QString factory = QStringLiteral("583046");
         QVERIFY(newCamera({}, factory));
         QVERIFY(signIn(factory));
         QTRY_VERIFY_WITH_TIMEOUT(window()->settingDialog() && window()->settingDialog()->isVisible(), k_waitMs);
         SettingDialog *settings = window()->settingDialog();
         QTRY_VERIFY_WITH_TIMEOUT(settings->accountPage()->isVisible(), k_waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(actions().contains(QStringLiteral("stream_start")), k_waitMs);
-        click(settings, "pushButton_ok");
-        QTRY_VERIFY_WITH_TIMEOUT(!settings->isVisible(), k_waitMs);
-        QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));
-        QVERIFY(window()->loginDialog()->isHidden());
+        QVERIFY(!window()->player());
+        QCOMPARE(window()->viewPhase(), int(Main_Window::PhaseNone));
+        QCOMPARE(window()->titleBar()->title(), QStringLiteral("Setting"));
+        if (!change) {
+            click(settings, "pushButton_ok");
+            QTRY_VERIFY_WITH_TIMEOUT(!settings->isVisible(), k_waitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(actions().contains(QStringLiteral("stream_start")), k_waitMs);
+            QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));
+            QVERIFY(window()->loginDialog()->isHidden());
+            return;
+        }
+        accountSettingDialog *page = settings->accountPage();
+        QTest::keyClicks(child<QLineEdit>(page, "oldpasswd_lineEdit"), factory);
+        QTest::keyClicks(child<QLineEdit>(page, "newpasswd_lineEdit"), QStringLiteral("NewPass6"));
+        QTest::keyClicks(child<QLineEdit>(page, "confirmpasswd_lineEdit"), QStringLiteral("NewPass6"));
+        click(page, "ok_pushButton");
+        answer(QStringLiteral("Your password is changed."));
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->loginDialog()->isVisible(), k_waitMs);
+        // The camera saw the change and no stream request (its commands
+        // arrive in the order they were sent).
+        QVERIFY(actions().contains(QStringLiteral("change_password")));
+        QVERIFY2(!actions().contains(QStringLiteral("stream_start")), qPrintable(actions().join(QLatin1Char(' '))));
     }
 
     void shortNewPasswordIsNeverSent_data()

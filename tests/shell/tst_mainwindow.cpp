@@ -14,8 +14,11 @@
 #include "MidStatusDialog.h"
 #include "NaviBar.h"
 #include "ServiceStack.h"
+#include "SettingDialog.h"
+#include "StatusOverlay.h"
 #include "ViewerTestSetup.h"
 #include "TitleBar.h"
+#include "vGraphicsPixmapItem.h"
 #include "vItem.h"
 #include "vShowImage.h"
 #include "WindowDriver.h"
@@ -35,6 +38,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QSlider>
@@ -98,6 +102,13 @@ private:
     {
         connect(w->showImage(), &vShowImage::statusTextChanged, this, [this](const QString &t) { m_pictureTexts << t; });
         connect(w, &Main_Window::statusChanged, this, [this](const QString &t) { m_statusLines << t; });
+        // The waiting overlay over the picture counts among its texts when
+        // it shows, marked when its wheel stands still.
+        StatusOverlay *overlay = w->statusOverlay();
+        connect(overlay, &StatusOverlay::visibilityChanged, this, [this, overlay](bool visible) {
+            if (visible)
+                m_pictureTexts << (overlay->isAnimating() ? QString() : QStringLiteral("still ")) + overlay->text();
+        });
         w->setHelperPort(m_streamPort);
         w->setAudioEnabled(false);
         w->setFolderOpener([this](const QString &folder) { m_openedFolders << folder; });
@@ -173,6 +184,8 @@ private:
         signIn();
         QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
+        // In its maximum form: the items are where they are pressed.
+        QTRY_COMPARE_WITH_TIMEOUT(window()->size(), m_frame->screen()->availableGeometry().size(), k_waitMs);
     }
 
 private slots:
@@ -249,6 +262,143 @@ private slots:
         QVERIFY(!window()->player());
     }
 
+    // The welcome picture fills the view while no one is signed in: before
+    // the first sign-in and from a log-out on.
+    void welcomeShowsWhileNoOneIsSignedIn()
+    {
+        QVERIFY(newCamera(true));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->loginDialog()->isVisible(), k_waitMs);
+        const auto checkWelcome = [](Main_Window *w) {
+            vGraphicsPixmapItem *welcome = w->welcomeItem();
+            QVERIFY(welcome->isVisible());
+            QVERIFY(!welcome->pixmap().isNull());
+            // Inside the view, below the title bar.
+            const QRectF at = welcome->sceneBoundingRect();
+            QVERIFY2(QRectF(0, TitleBar::k_height, w->width(), w->height() - TitleBar::k_height).contains(at),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())));
+        };
+        checkWelcome(window());
+        if (QTest::currentTestFailed())
+            return;
+        signIn();
+        QVERIFY(!window()->welcomeItem()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
+        QVERIFY(!window()->welcomeItem()->isVisible());
+
+        QPointer<Main_Window> old = window();
+        pressItem(QStringLiteral("user"));
+        // Shown at once by the log-out, then in the window that follows.
+        QVERIFY(old);
+        checkWelcome(old);
+        QTRY_VERIFY_WITH_TIMEOUT(old.isNull() && window(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->loginDialog()->isVisible(), k_waitMs);
+        checkWelcome(window());
+    }
+
+    // The live view fills the available desktop area, the picture as large
+    // as the view allows in its own proportions and centred; a double
+    // click on the title bar toggles back to the size from before and
+    // again; a log-out brings the login back in that size.
+    void liveViewFillsTheDesktop()
+    {
+        const QRect normal = m_frame->geometry();
+        const QRect desktop = m_frame->screen()->availableGeometry();
+        QVERIFY(normal.size() != desktop.size());
+        liveView();
+        QTRY_COMPARE_WITH_TIMEOUT(m_frame->geometry(), desktop, k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->size(), desktop.size(), k_waitMs);
+        QCOMPARE(window()->titleBar()->windowForm(), QStringLiteral("maximum"));
+        QCOMPARE(window()->titleBar()->boundingRect().width(), qreal(desktop.width()));
+        const auto checkPicture = [this] {
+            vShowImage *show = window()->showImage();
+            QTRY_VERIFY_WITH_TIMEOUT(show->boundingRect().size() == QSizeF(window()->size()), k_waitMs);
+            // A new picture, delivered for the area as it is now.
+            QVERIFY(newPicture());
+            const QRectF area = show->sceneBoundingRect();
+            const QRectF shown = show->pictureItem()->sceneBoundingRect();
+            const QString where = QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                      .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                                      .arg(area.width()).arg(area.height());
+            // Touching two opposite sides, centred between the other two.
+            const bool fullWidth = qAbs(shown.width() - area.width()) < 1;
+            const bool fullHeight = qAbs(shown.height() - area.height()) < 1;
+            QVERIFY2(fullWidth || fullHeight, qPrintable(where));
+            QVERIFY2(qAbs(shown.center().x() - area.center().x()) < 1 && qAbs(shown.center().y() - area.center().y()) < 1,
+                     qPrintable(where));
+            const QSize picture = show->picture().size();
+            QVERIFY2(qAbs(shown.width() / shown.height() - qreal(picture.width()) / picture.height()) < 0.02,
+                     qPrintable(where));
+        };
+        checkPicture();
+        if (QTest::currentTestFailed())
+            return;
+
+        TitleBar *title = window()->titleBar();
+        const QPoint onBar = window()->mapFromScene(title->mapToScene(QPointF(title->boundingRect().width() / 2, 10)));
+        // As the mouse makes one: press, release, the double click, release.
+        const auto doubleClick = [this](const QPoint &at) {
+            QWidget *viewport = window()->viewport();
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        };
+        doubleClick(onBar);
+        QTRY_COMPARE_WITH_TIMEOUT(m_frame->geometry(), normal, k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->size(), normal.size(), k_waitMs);
+        QCOMPARE(title->windowForm(), QStringLiteral("normal"));
+        checkPicture();
+        if (QTest::currentTestFailed())
+            return;
+        doubleClick(onBar);
+        QTRY_COMPARE_WITH_TIMEOUT(m_frame->geometry(), desktop, k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->size(), desktop.size(), k_waitMs);
+
+        pressItem(QStringLiteral("user"));
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->loginDialog()->isVisible(), k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_frame->geometry(), normal, k_waitMs);
+    }
+
+    void titleBarItemsGoThroughTheWindow_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("settingsOpen");
+        QTest::newRow("minimum") << QStringLiteral("minimum") << false;
+        QTest::newRow("close over the settings") << QStringLiteral("close") << true;
+        QTest::newRow("close over the view") << QStringLiteral("close") << false;
+    }
+
+    // The title bar's items are the window's commands: "minimum" minimises
+    // it, "close" leaves an open panel for the view, and with none open
+    // closes the window.
+    void titleBarItemsGoThroughTheWindow()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, settingsOpen);
+        liveView();
+        if (settingsOpen) {
+            pressItem(QStringLiteral("setting"));
+            QTRY_VERIFY_WITH_TIMEOUT(window()->settingDialog() && window()->settingDialog()->isVisible(), k_waitMs);
+            QCOMPARE(window()->titleBar()->title(), QStringLiteral("Setting"));
+        }
+        QSignalSpy pressed(window()->titleBar(), &TitleBar::item_pressed);
+        press(window()->titleBar()->item(item));
+        QCOMPARE(pressed.size(), 1);
+        QCOMPARE(pressed.first().first().toString(), item + QStringLiteral("::left"));
+        if (item == QLatin1String("minimum")) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_frame->isMinimized(), k_waitMs);
+            QVERIFY(m_frame->isVisible());
+            return;
+        }
+        if (settingsOpen) {
+            QVERIFY(!window()->settingDialog()->isVisible());
+            QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));
+            QVERIFY(m_frame->isVisible());
+            QVERIFY(newPicture());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_frame->isVisible(), k_waitMs);
+    }
+
     void liveViewShowsMovingPictures()
     {
         liveView();
@@ -309,6 +459,21 @@ private slots:
         for (int i = 0; i < 5 && level < 300; ++i)
             level = nextSecond();
         QVERIFY2(level >= 300, qPrintable(QString::number(level)));
+        // The settings cover the view: its sound waits, and comes back
+        // after they are left.
+        pressItem(QStringLiteral("setting"));
+        QTRY_VERIFY_WITH_TIMEOUT(window()->settingDialog() && window()->settingDialog()->isVisible(), k_waitMs);
+        nextSecond();
+        const double covered = nextSecond();
+        QVERIFY2(covered >= 0 && covered < 30, qPrintable(QString::number(covered)));
+        auto *back = window()->settingDialog()->findChild<QPushButton *>(QStringLiteral("pushButton_ok"));
+        QVERIFY(back);
+        QTest::mouseClick(back, Qt::LeftButton);
+        QVERIFY(!window()->settingDialog()->isVisible());
+        level = 0;
+        for (int i = 0; i < 5 && level < 300; ++i)
+            level = nextSecond();
+        QVERIFY2(level >= 300, qPrintable(QString::number(level)));
         recorder.kill();
         recorder.waitForFinished();
     }
@@ -346,7 +511,7 @@ private slots:
         liveView();
         // A frozen camera: the picture stops, the view gives up after 8 s
         // and counts down to its next attempt over the last picture.
-        const QString stalled = QStringLiteral("Waiting for the picture...");
+        const QString stalled = QStringLiteral("Downloading...");
         const QString countdown = QStringLiteral("Reconnecting in");
         int from = m_pictureTexts.size();
         ::kill(pid_t(m_cam->pid()), SIGSTOP);
@@ -362,6 +527,7 @@ private slots:
                                      && window()->showImage()->statusText().isEmpty(),
                                  3 * k_waitMs);
         QVERIFY(newPicture());
+        QVERIFY(!window()->statusOverlay()->isVisible());
 
         // The camera goes away altogether, and comes back.
         m_cam->stop();
@@ -426,7 +592,7 @@ private slots:
         const qint64 helper = window()->client()->jingleView()->helper().processId();
         QVERIFY(helper > 0);
         // Each time held until the window has counted the stall.
-        const QString stalled = QStringLiteral("Waiting for the picture...");
+        const QString stalled = QStringLiteral("Downloading...");
         for (int i = 0; i < StallSupervisor::k_stallsToLower; ++i) {
             const int stalls = m_pictureTexts.count(stalled);
             ::kill(pid_t(helper), SIGSTOP);

@@ -5,6 +5,7 @@
 #include "MidStatusDialog.h"
 #include "NaviBar.h"
 #include "TitleBar.h"
+#include "vGraphicsPixmapItem.h"
 #include "vItem.h"
 #include "vShowImage.h"
 
@@ -241,6 +242,48 @@ private slots:
         QCOMPARE(spy.size(), 2);
         QCOMPARE(spy.at(0), (QList<QVariant>{30, -10}));
         QCOMPARE(spy.at(1), (QList<QVariant>{30, -10}));
+    }
+
+    void pictureFitsTheArea_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<QRectF>("expected");
+        QTest::newRow("wide in a tall area") << QSize(640, 360) << QSize(400, 517) << QRectF(0, 146, 400, 225);
+        QTest::newRow("tall in a wide area") << QSize(240, 320) << QSize(722, 400) << QRectF(211, 0, 300, 400);
+        QTest::newRow("small grows") << QSize(160, 120) << QSize(722, 400) << QRectF(94.333, 0, 533.333, 400);
+        QTest::newRow("large shrinks") << QSize(1920, 1080) << QSize(722, 517) << QRectF(0, 55.438, 722, 406.125);
+        QTest::newRow("same shape") << QSize(722, 400) << QSize(722, 400) << QRectF(0, 0, 722, 400);
+    }
+
+    // The picture item shows the picture as large as the area allows, in
+    // its own proportions, centred; a new area places it again.
+    void pictureFitsTheArea()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, area);
+        QFETCH(QRectF, expected);
+        auto *show = new vShowImage;
+        m_scene->addItem(show);
+        show->setZValue(-1);
+        show->resizeEvent(100, 100);
+        QImage image(picture, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        show->setPicture(image);
+        show->resizeEvent(area.width(), area.height());
+        vGraphicsPixmapItem *item = show->pictureItem();
+        QCOMPARE(item->objectName(), QStringLiteral("picture"));
+        QVERIFY(item->isVisible());
+        const QRectF shown = item->sceneBoundingRect();
+        const auto near = [](qreal a, qreal b) { return qAbs(a - b) < 0.01; };
+        QVERIFY2(near(shown.x(), expected.x()) && near(shown.y(), expected.y()) && near(shown.width(), expected.width())
+                     && near(shown.height(), expected.height()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+        // What the view draws there is the picture.
+        const QImage grab = m_view->grab().toImage();
+        QCOMPARE(QColor(grab.pixel(m_view->mapFromScene(shown.center()))), QColor(Qt::darkGreen));
+        show->clearPicture();
+        QVERIFY(!item->isVisible());
     }
 
     void waitingPanelRunsNineFrames()
