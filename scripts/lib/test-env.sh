@@ -4,6 +4,10 @@
 # is spent waiting on the local servers, the simulated camera and timers
 # (one per core kept the cores busy less than half of the time).
 ctest_jobs=$(( 2 * $(nproc) ))
+# Built with the sanitizers the window tests keep a core busy each: there,
+# one program per core (four at once on two cores made the microblog
+# sign-in test run past its five minutes).
+san_ctest_jobs=$(nproc)
 
 # The labels whose tests also run built with AddressSanitizer and UBSan:
 # everything that reads outside input (network, files, child programs).
