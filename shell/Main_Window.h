@@ -31,6 +31,7 @@ class OxaClient;
 class OxaPlayer;
 class QGraphicsScene;
 class QGraphicsSimpleTextItem;
+class SINADialog;
 class StatusOverlay;
 class TitleBar;
 class vGraphicsPixmapItem;
@@ -386,7 +387,7 @@ private:
 public:
     bool isWeiboLogin() const { return m_weiboLogin; }
     // The binding dialog while it is open (a Weibo login with no camera).
-    class SINADialog *bindDialog() const { return m_bindDlg; }
+    class SINADialog *bindDialog() const;
 
 public slots:
     void relogin();
@@ -409,5 +410,6 @@ private:
     // Waiting for the remembered bound camera, then for its binding again.
     bool m_awaitingBoundCamera = false;
     bool m_rebinding = false;
-    class SINADialog *m_bindDlg = nullptr; // owned (child) while open
+    // Owned (a child) while open; it closes itself and is deleted then.
+    QPointer<SINADialog> m_bindDlg;
 };

@@ -78,13 +78,17 @@ void Main_Window::on_add_process_finished(bool ok)
                                "informatin you input is correct!"));
 }
 
+SINADialog *Main_Window::bindDialog() const
+{
+    return m_bindDlg;
+}
+
 void Main_Window::openBindDialog()
 {
     if (!m_bindDlg) {
         m_bindDlg = new SINADialog(m_client, m_msgDlg, this);
         m_bindDlg->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_bindDlg, &SINADialog::need_redo, this, &Main_Window::relogin, Qt::QueuedConnection);
-        connect(m_bindDlg, &QObject::destroyed, this, [this] { m_bindDlg = nullptr; });
         connect(m_bindDlg, &SINADialog::cameraBound, m_loginDialog, &LoginDialog::setWeiboBoundCamera);
     }
     m_bindDlg->setup(QString(), m_loginDialog->weiboUid(), m_weiboName, 0);
