@@ -286,8 +286,7 @@ void LoginDialog::askPassword(const QString &name, bool tickWhenFound)
 void LoginDialog::onPasswordReady(const QString &name, const QString &password)
 {
     if (!m_weiboUid.isEmpty() && name == accountsCache::weiboCameraKey(m_weiboUid)) {
-        const QString jid = weiboBoundJid();
-        emit weiboBoundCameraReady(password.isEmpty() ? QString() : jid, jid.isEmpty() ? QString() : password);
+        emit weiboBoundCameraReady(weiboBoundJid(), password);
         return;
     }
     if (!m_awaitedWeiboKey.isEmpty() && name == m_awaitedWeiboKey) {

@@ -80,7 +80,8 @@ public:
     // with the camera's password; empty texts forget it (an unbinding).
     void setWeiboBoundCamera(const QString &jid, const QString &password);
     // Asks for the remembered bound camera of the signed-in Weibo account:
-    // answers with weiboBoundCameraReady(), empty texts when there is none.
+    // answers with weiboBoundCameraReady(), an empty text for what is not
+    // remembered.
     void requestWeiboBoundCamera();
     // The authorisation page, once made (tests drive it).
     WeiboWebPage *webPage() const { return m_webPage; }

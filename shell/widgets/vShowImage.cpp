@@ -24,7 +24,7 @@ public:
         const QRectF area = boundingRect();
         QFont font = painter->font();
         font.setBold(true);
-        font.setPointSize(m_pointSize);
+        font.setPointSize(m_owner->statusPointSize());
         painter->setFont(font);
         // A dark band keeps the text legible over any picture.
         const QRectF band =
@@ -36,12 +36,10 @@ public:
         painter->setPen(Qt::white);
         painter->drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text);
     }
-    void setPointSize(int size) { m_pointSize = size; }
     void areaChanged() { prepareGeometryChange(); }
 
 private:
     vShowImage *m_owner;
-    int m_pointSize = 16;
 };
 
 vShowImage::vShowImage(QGraphicsItem *parent) : QGraphicsObject(parent)
@@ -91,7 +89,6 @@ void vShowImage::setStatusText(const QString &text, int pointSize)
     const bool changed = text != m_status;
     m_status = text;
     m_pointSize = pointSize;
-    m_statusItem->setPointSize(pointSize);
     m_statusItem->update();
     if (changed)
         emit statusTextChanged(text);

@@ -31,6 +31,7 @@ public:
     void clearPicture();
     void setStatusText(const QString &text, int pointSize = 16);
     QString statusText() const { return m_status; }
+    int statusPointSize() const { return m_pointSize; }
     qreal width() const { return m_width; }
 
 signals:

@@ -253,8 +253,6 @@ void TestAccountStore::weiboRemovalLeavesAccounts()
 // forgets it, and the account's own password stays as it was.
 void TestAccountStore::boundCameraPasswordKeptApart()
 {
-    if (!keyringRun())
-        QSKIP("needs the secret store");
     const QString uid = QStringLiteral("sina_9");
     const QString camera = QStringLiteral("222222@orvane.test");
     accountsCache *store = holder();
