@@ -43,6 +43,14 @@ qint64 upgradeMaxBytes()
     return ok && bytes > 0 ? bytes : qint64(1) << 30;
 }
 
+int lanSearchMs()
+{
+    // Answers to a search come within its MX of a few seconds.
+    bool ok = false;
+    const int ms = qEnvironmentVariable("ORVANE_LAN_SEARCH_MS").toInt(&ok);
+    return ok && ms >= 0 && ms <= 60000 ? ms : 3500;
+}
+
 quint16 xmppPort()
 {
     bool ok = false;

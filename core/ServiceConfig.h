@@ -26,6 +26,10 @@
 //                           dialog at start, which then signs in (demo)
 //   ORVANE_LAN_ADDRESS      IPv4 address whose interface LAN discovery uses
 //                           (default: every interface)
+//   ORVANE_LAN_SEARCH_MS    how long after start the first answers to LAN
+//                           discovery are awaited: a live view started in
+//                           that time waits for them before taking the
+//                           cloud's route (3500)
 namespace ServiceConfig {
 
 QString queryUrl();
@@ -43,5 +47,6 @@ QString caFile();
 QString demoAccount();
 QString demoPassword();
 QString lanAddress();
+int lanSearchMs();
 
 } // namespace ServiceConfig

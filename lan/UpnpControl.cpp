@@ -4,6 +4,7 @@
 #include "UpnpControl.h"
 
 #include "BoundedGet.h"
+#include "ServiceConfig.h"
 
 #include <QDebug>
 #include <QHash>
@@ -182,7 +183,7 @@ struct UpnpControl::Impl
     {
         net.setProxy(QNetworkProxy::NoProxy);
         searchWindow.setSingleShot(true);
-        searchWindow.setInterval(UpnpControl::k_searchWindowMs);
+        searchWindow.setInterval(ServiceConfig::lanSearchMs());
         QObject::connect(&searchWindow, &QTimer::timeout, q, [this] { settleSearch(); });
     }
 

@@ -29,10 +29,6 @@ class UpnpControl : public QObject
 public:
     static constexpr qint64 k_descriptionLimit = 64 * 1024; // bytes
     static const QString k_friendlyName;                   // "Zelmor", compared exactly
-    // How long after the start the first answers to the search are
-    // awaited (answers come within the search's MX, a few seconds): ms.
-    static constexpr int k_searchWindowMs = 3500;
-
     // Discovers on every IPv4 interface.
     explicit UpnpControl(QObject *parent = nullptr);
     // Discovers on the interface with this address only (tests and the

@@ -7,6 +7,7 @@
 #include "Main_Window.h"
 #include "MessageDialog.h"
 #include "SettingDialog.h"
+#include "LocalDiscovery.h"
 #include "ServiceStack.h"
 #include "TolvexDownloadDialog.h"
 #include "updateSettingDialog.h"
@@ -196,6 +197,7 @@ void tst_UpgradeService::cleanupTestCase()
 void tst_UpgradeService::init()
 {
     m_stack.exportToEnvironment();
+    keepDiscoveryLocal();
     qunsetenv("ORVANE_UPGRADE_MAX_BYTES");
     QFile::remove(m_marker);
     release();

@@ -2,6 +2,7 @@
 // frame and the main window it rebuilds at every log-out.
 #include "BackgroundFrame.h"
 #include "Language.h"
+#include "LocalDiscovery.h"
 #include "Main_Window.h"
 
 #include <QApplication>
@@ -45,6 +46,7 @@ void TestShell::init()
     qunsetenv("ORVANE_DEMO_ACCOUNT");
     // accounts.xml and the default folders stay in the test's folder.
     qputenv("ORVANE_DATA_DIR", m_workDir->path().toUtf8());
+    keepDiscoveryLocal();
 }
 
 void TestShell::cleanup()

@@ -2,6 +2,7 @@
 
 #include "CamSimProcess.h"
 #include "FreePorts.h"
+#include "LocalDiscovery.h"
 #include "ServiceStack.h"
 
 #include <QDateTime>
@@ -11,7 +12,7 @@
 
 // What a test of the viewer's window needs before its first window: the
 // camera simulator built, the stack up and in this process's environment
-// (without the demo's automatic sign-in), and ports of its own for the
+// (without the demo's automatic sign-in, discovery kept local), and ports of its own for the
 // stream helper's pair. Returns the first port of the
 // pair, or 0 with the reason in *error.
 inline quint16 prepareViewerTest(ServiceStack &stack, QString *error)
@@ -26,6 +27,7 @@ inline quint16 prepareViewerTest(ServiceStack &stack, QString *error)
     }
     stack.exportToEnvironment();
     qunsetenv("ORVANE_DEMO_ACCOUNT");
+    keepDiscoveryLocal();
     const quint16 pair = freePortPair();
     if (pair == 0) {
         *error = QStringLiteral("no free local ports");
@@ -50,7 +52,8 @@ inline QString zoneAheadOfComputer(int hoursAhead)
 
 // One test function's own viewer data: the stack's settings in this
 // process's environment (no automatic sign-in, a query endpoint that
-// refuses at once so that the stack's defaults apply), and a fresh data
+// refuses at once so that the stack's defaults apply, discovery kept
+// local), and a fresh data
 // folder that is also the working folder until this goes.
 class FreshViewerData
 {
@@ -60,6 +63,7 @@ public:
         stack.exportToEnvironment();
         qunsetenv("ORVANE_DEMO_ACCOUNT");
         qputenv("ORVANE_QUERY_URL", "http://127.0.0.1:9/query");
+        keepDiscoveryLocal();
         qputenv("ORVANE_DATA_DIR", m_dir.path().toUtf8());
         QDir::setCurrent(m_dir.path());
     }
