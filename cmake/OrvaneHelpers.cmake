@@ -8,6 +8,28 @@
 # user meets them; other tests draw off screen. COST is about how long the
 # test runs: CTest starts the longest first, so that a parallel run of a
 # fresh build does not end with one long test running alone.
+# The test programs' own compile options, shared with their precompiled
+# header (a precompiled header serves only compilations with its options).
+function(orvane_test_compile_options target)
+  # The test programs' own code (the code under test is built as usual) needs
+  # no -O2 and no full debug information: line tables name a failing line,
+  # and this halves the time of the largest compilations of the build.
+  # Instrumented for the sanitizers it is compiled without optimisation:
+  # that takes half the time of -O1 there, and the tests' own code only
+  # drives and waits.
+  if(ENABLE_SANITIZERS)
+    target_compile_options(${target} PRIVATE -O0 -g1)
+  else()
+    target_compile_options(${target} PRIVATE -O1 -g1)
+  endif()
+  target_compile_definitions(${target} PRIVATE
+    ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    ORVANE_BIN_DIR="${ORVANE_BIN_DIR}"
+    ORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()
+
+option(ORVANE_TEST_PCH "Share one precompiled header of Qt among the test programs" ON)
+
 function(orvane_add_test name)
   cmake_parse_arguments(T "WINDOWS" "LABEL;TIMEOUT;COST" "SOURCES;LIBS;RUNNER" ${ARGN})
   if(NOT T_LABEL)
@@ -20,21 +42,33 @@ function(orvane_add_test name)
   # then the viewer's, with language/ and inbandreg beside it.
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
-  # The test programs' own code (the code under test is built as usual) needs
-  # no -O2 and no full debug information: line tables name a failing line,
-  # and this halves the time of the largest compilations of the build.
-  # Instrumented for the sanitizers it is compiled without optimisation:
-  # that takes half the time of -O1 there, and the tests' own code only
-  # drives and waits.
-  if(ENABLE_SANITIZERS)
-    target_compile_options(${name} PRIVATE -O0 -g1)
-  else()
-    target_compile_options(${name} PRIVATE -O1 -g1)
+  orvane_test_compile_options(${name})
+  # Most of a test program's compilation is Qt's headers: they are compiled
+  # once, for every test program, with the tests' options. Only the class
+  # libraries go in, whose headers no QT_*_LIB definition changes (Qt
+  # Test's do: it stays out).
+  if(ORVANE_TEST_PCH)
+    if(NOT TARGET orvane_test_pch)
+      file(WRITE ${CMAKE_BINARY_DIR}/orvane_test_pch.cpp "// The test programs' precompiled header is built with this.\n")
+      add_library(orvane_test_pch OBJECT ${CMAKE_BINARY_DIR}/orvane_test_pch.cpp)
+      # Qt's headers without Qt's QT_*_LIB definitions: a test program may
+      # add any of them, but one the header was made with must be there.
+      target_include_directories(orvane_test_pch SYSTEM PRIVATE
+        $<TARGET_PROPERTY:Qt5::Widgets,INTERFACE_INCLUDE_DIRECTORIES>
+        $<TARGET_PROPERTY:Qt5::Network,INTERFACE_INCLUDE_DIRECTORIES>)
+      target_compile_definitions(orvane_test_pch PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
+      set_target_properties(orvane_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON
+        AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+      orvane_test_compile_options(orvane_test_pch)
+      target_precompile_headers(orvane_test_pch PRIVATE
+        <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets> <QtNetwork/QtNetwork>)
+    endif()
+    target_precompile_headers(${name} REUSE_FROM orvane_test_pch)
+    # The compilation of moc's output of the test's own headers is small:
+    # loading the header would cost it more than it saves.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
-  target_compile_definitions(${name} PRIVATE
-    ORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    ORVANE_BIN_DIR="${ORVANE_BIN_DIR}"
-    ORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   if(T_WINDOWS)
     list(APPEND T_RUNNER ${PROJECT_SOURCE_DIR}/tests/support/with-xvfb)
   endif()
