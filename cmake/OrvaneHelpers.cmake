@@ -28,7 +28,70 @@ function(orvane_test_compile_options target)
     ORVANE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
 endfunction()
 
-option(ORVANE_TEST_PCH "Share one precompiled header of Qt among the test programs" ON)
+option(ORVANE_TEST_PCH "Share precompiled Qt headers among the test programs" ON)
+
+# Sets <out> to whether any of the targets links <wanted>, directly or
+# through the libraries it links.
+function(orvane_links_to out wanted)
+  set(found FALSE)
+  set(queue ${ARGN})
+  set(seen)
+  while(queue AND NOT found)
+    list(POP_FRONT queue item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item STREQUAL wanted)
+      set(found TRUE)
+    elseif(TARGET ${item})
+      get_target_property(imported ${item} IMPORTED)
+      if(NOT imported)
+        get_target_property(type ${item} TYPE)
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+          get_target_property(libs ${item} LINK_LIBRARIES)
+          if(libs)
+            list(APPEND queue ${libs})
+          endif()
+        endif()
+        get_target_property(libs ${item} INTERFACE_LINK_LIBRARIES)
+        if(libs)
+          list(APPEND queue ${libs})
+        endif()
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# orvane_test_pch(<name> <Qt target>... <header>...): a precompiled header
+# of Qt's module headers for the test programs, made once. It is made
+# without Qt's QT_*_LIB definitions, which each test program sets
+# differently and which Qt's class headers never read (Qt Test's do: it
+# stays out). A program gets the widgets' header only when it links them,
+# for that header makes qApp a QApplication.
+function(orvane_test_pch name)
+  if(TARGET ${name})
+    return()
+  endif()
+  set(qt)
+  set(headers)
+  foreach(arg ${ARGN})
+    if(arg MATCHES "^Qt5::")
+      list(APPEND qt "$<TARGET_PROPERTY:${arg},INTERFACE_INCLUDE_DIRECTORIES>")
+    else()
+      list(APPEND headers ${arg})
+    endif()
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/${name}.cpp "// A test programs' precompiled header is built with this.\n")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/${name}.cpp)
+  target_include_directories(${name} SYSTEM PRIVATE ${qt})
+  target_compile_definitions(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  orvane_test_compile_options(${name})
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
 
 function(orvane_add_test name)
   cmake_parse_arguments(T "WINDOWS" "LABEL;TIMEOUT;COST" "SOURCES;LIBS;RUNNER" ${ARGN})
@@ -44,26 +107,17 @@ function(orvane_add_test name)
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   orvane_test_compile_options(${name})
   # Most of a test program's compilation is Qt's headers: they are compiled
-  # once, for every test program, with the tests' options. Only the class
-  # libraries go in, whose headers no QT_*_LIB definition changes (Qt
-  # Test's do: it stays out).
+  # once, for every test program, with the tests' options.
   if(ORVANE_TEST_PCH)
-    if(NOT TARGET orvane_test_pch)
-      file(WRITE ${CMAKE_BINARY_DIR}/orvane_test_pch.cpp "// The test programs' precompiled header is built with this.\n")
-      add_library(orvane_test_pch OBJECT ${CMAKE_BINARY_DIR}/orvane_test_pch.cpp)
-      # Qt's headers without Qt's QT_*_LIB definitions: a test program may
-      # add any of them, but one the header was made with must be there.
-      target_include_directories(orvane_test_pch SYSTEM PRIVATE
-        $<TARGET_PROPERTY:Qt5::Widgets,INTERFACE_INCLUDE_DIRECTORIES>
-        $<TARGET_PROPERTY:Qt5::Network,INTERFACE_INCLUDE_DIRECTORIES>)
-      target_compile_definitions(orvane_test_pch PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
-      set_target_properties(orvane_test_pch PROPERTIES POSITION_INDEPENDENT_CODE ON
-        AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-      orvane_test_compile_options(orvane_test_pch)
-      target_precompile_headers(orvane_test_pch PRIVATE
+    orvane_links_to(widgets Qt5::Widgets ${T_LIBS})
+    if(widgets)
+      orvane_test_pch(orvane_test_pch_widgets Qt5::Widgets Qt5::Network
         <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets> <QtNetwork/QtNetwork>)
+      target_precompile_headers(${name} REUSE_FROM orvane_test_pch_widgets)
+    else()
+      orvane_test_pch(orvane_test_pch_core Qt5::Network <QtCore/QtCore> <QtNetwork/QtNetwork>)
+      target_precompile_headers(${name} REUSE_FROM orvane_test_pch_core)
     endif()
-    target_precompile_headers(${name} REUSE_FROM orvane_test_pch)
     # The compilation of moc's output of the test's own headers is small:
     # loading the header would cost it more than it saves.
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp

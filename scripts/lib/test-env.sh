@@ -15,8 +15,13 @@ san_labels='media|recording|bcp|session|inbandreg|sim|helpers|account|shell'
 
 # Leak reports are left out: Qt, GLib and the XMPP library keep process-wide
 # allocations until exit. Any other finding ends the test with an error.
+# Freed memory is held back from reuse (so that a use after free is caught)
+# up to 32 MB, not the default 256 MB: the window tests free picture buffers
+# all the time, and recycling and copying (at every child process) a large
+# quarantine took a third of their time; a use after free is still caught
+# while the last 32 MB freed are held.
 sanitizer_env() {
-  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0
+  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:quarantine_size_mb=32
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 }
 
