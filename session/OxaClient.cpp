@@ -5,8 +5,10 @@
 #include "ServiceConfig.h"
 #include "TrustStore.h"
 
+#include <QAbstractSocket>
 #include <QDateTime>
 #include <QDebug>
+#include <QSignalBlocker>
 
 #include <cmath>
 
@@ -132,7 +134,20 @@ void OxaClient::connectWith(QXmppConfiguration config, const QString &resource)
     configureSecurity(config);
     m_connecting = true;
     m_errorReported = false;
+    dropClosingSocket();
     m_client->connectToServer(config, initialPresence());
+}
+
+void OxaClient::dropClosingSocket()
+{
+    // A session that just ended (a refused password, a lost server) may
+    // still be closing its socket, and a socket that is closing ignores a
+    // new connection: the sign-in would never start. What is left of the
+    // old one goes at once, unheard: its end was told already.
+    const QSignalBlocker quiet(m_client);
+    for (QAbstractSocket *socket : m_client->findChildren<QAbstractSocket *>())
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            socket->abort();
 }
 
 void OxaClient::beginLogin()
@@ -256,6 +271,7 @@ void OxaClient::retry()
     setState(ConnectionState::Connecting);
     m_connecting = true;
     m_errorReported = false;
+    dropClosingSocket();
     m_client->connectToServer(m_client->configuration(), initialPresence());
 }
 

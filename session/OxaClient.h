@@ -188,6 +188,7 @@ private:
     void configureSecurity(QXmppConfiguration &config) const;
     void beginLogin();
     void connectWith(QXmppConfiguration config, const QString &resource);
+    void dropClosingSocket();
     void on_query_finished(const QueryReply &reply);
     void setState(ConnectionState state, int secondsUntilRetry = 0);
     // After an error or a close: schedules the next attempt of a session

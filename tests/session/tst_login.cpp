@@ -176,6 +176,20 @@ void TestLogin::wrongPassword()
     // An empty resource becomes "viewer".
     QCOMPARE(client.xmppClient()->configuration().resource(), QStringLiteral("viewer"));
     QVERIFY(!client.xmppClient()->configuration().autoReconnectionEnabled());
+
+    // The person tries again at once, with the right password, while the
+    // refused session's socket is still closing: that sign-in happens.
+    QSignalSpy connected(&client, &OxaClient::OnConnected);
+    connect(&client, &OxaClient::OnError, &client, [&client] {
+        QTimer::singleShot(0, &client, [&client] {
+            client.loginWithHost(k_camera + QStringLiteral("@127.0.0.1"), k_password, QString(),
+                                 QStringLiteral("orvane.test"));
+        });
+    });
+    client.login(k_camera, QStringLiteral("not-the-password"), QString());
+    QVERIFY(connected.wait(15000));
+    QCOMPARE(errors.size(), 2);
+    client.logout();
 }
 
 void TestLogin::closedPort()
