@@ -1,13 +1,3 @@
-# orvane_add_test(<name> LABEL <subsystem> SOURCES <files...> LIBS <targets...>
-#                 [TIMEOUT <seconds>] [COST <seconds>] [RUNNER <program>...]
-#                 [WINDOWS])
-# One Qt Test executable run by CTest under its subsystem's label; RUNNER
-# starts it (e.g. tests/support/with-keyring for a private secret store).
-# Several runners chain: each runs the next with the test. WINDOWS shows the
-# test's windows on an X display of its own (tests/support/with-xvfb), as a
-# user meets them; other tests draw off screen. COST is about how long the
-# test runs: CTest starts the longest first, so that a parallel run of a
-# fresh build does not end with one long test running alone.
 # The test programs' own compile options, shared with their precompiled
 # header (a precompiled header serves only compilations with its options).
 function(orvane_test_compile_options target)
@@ -93,6 +83,16 @@ function(orvane_test_pch name)
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
 
+# orvane_add_test(<name> LABEL <subsystem> SOURCES <files...> LIBS <targets...>
+#                 [TIMEOUT <seconds>] [COST <seconds>] [RUNNER <program>...]
+#                 [WINDOWS])
+# One Qt Test executable run by CTest under its subsystem's label; RUNNER
+# starts it (e.g. tests/support/with-keyring for a private secret store).
+# Several runners chain: each runs the next with the test. WINDOWS shows the
+# test's windows on an X display of its own (tests/support/with-xvfb), as a
+# user meets them; other tests draw off screen. COST is about how long the
+# test runs: CTest starts the longest first, so that a parallel run of a
+# fresh build does not end with one long test running alone.
 function(orvane_add_test name)
   cmake_parse_arguments(T "WINDOWS" "LABEL;TIMEOUT;COST" "SOURCES;LIBS;RUNNER" ${ARGN})
   if(NOT T_LABEL)

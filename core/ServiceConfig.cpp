@@ -2,12 +2,22 @@
 
 #include <QByteArray>
 
+#include <limits>
+
 namespace {
 
 QString setting(const char *name, const char *fallback)
 {
     const QByteArray v = qgetenv(name);
     return v.isEmpty() ? QString::fromLatin1(fallback) : QString::fromUtf8(v);
+}
+
+// A whole number from `low` to `high`; anything else gives the fallback.
+qint64 number(const char *name, qint64 low, qint64 high, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 v = qEnvironmentVariable(name).toLongLong(&ok);
+    return ok && v >= low && v <= high ? v : fallback;
 }
 
 } // namespace
@@ -38,24 +48,18 @@ QByteArray upgradeKey()
 
 qint64 upgradeMaxBytes()
 {
-    bool ok = false;
-    const qint64 bytes = qEnvironmentVariable("ORVANE_UPGRADE_MAX_BYTES").toLongLong(&ok);
-    return ok && bytes > 0 ? bytes : qint64(1) << 30;
+    return number("ORVANE_UPGRADE_MAX_BYTES", 1, std::numeric_limits<qint64>::max(), qint64(1) << 30);
 }
 
 int lanSearchMs()
 {
     // Answers to a search come within its MX of a few seconds.
-    bool ok = false;
-    const int ms = qEnvironmentVariable("ORVANE_LAN_SEARCH_MS").toInt(&ok);
-    return ok && ms >= 0 && ms <= 60000 ? ms : 3500;
+    return int(number("ORVANE_LAN_SEARCH_MS", 0, 60000, 3500));
 }
 
 quint16 xmppPort()
 {
-    bool ok = false;
-    const uint port = qEnvironmentVariable("ORVANE_XMPP_PORT").toUInt(&ok);
-    return ok && port > 0 && port < 65536 ? quint16(port) : quint16(5222);
+    return quint16(number("ORVANE_XMPP_PORT", 1, 65535, 5222));
 }
 
 } // namespace ServiceConfig

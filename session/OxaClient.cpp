@@ -5,7 +5,6 @@
 #include "ServiceConfig.h"
 #include "TrustStore.h"
 
-#include <QAbstractSocket>
 #include <QDateTime>
 #include <QDebug>
 #include <QSignalBlocker>
@@ -14,6 +13,7 @@
 
 #include <QXmppConfiguration.h>
 #include <QXmppLogger.h>
+#include <QXmppOutgoingClient.h>
 #include <QXmppPresence.h>
 #include <QXmppRosterManager.h>
 
@@ -144,10 +144,11 @@ void OxaClient::dropClosingSocket()
     // still be closing its socket, and a socket that is closing ignores a
     // new connection: the sign-in would never start. What is left of the
     // old one goes at once, unheard: its end was told already.
+    const auto *stream = m_client->findChild<QXmppOutgoingClient *>();
+    if (!stream || stream->socket()->state() == QAbstractSocket::UnconnectedState)
+        return;
     const QSignalBlocker quiet(m_client);
-    for (QAbstractSocket *socket : m_client->findChildren<QAbstractSocket *>())
-        if (socket->state() != QAbstractSocket::UnconnectedState)
-            socket->abort();
+    stream->socket()->abort();
 }
 
 void OxaClient::beginLogin()

@@ -4,10 +4,10 @@
 // nothing run and the viewer left open.
 #include "BackgroundFrame.h"
 #include "LoginDialog.h"
+#include "LocalDiscovery.h"
 #include "Main_Window.h"
 #include "MessageDialog.h"
 #include "SettingDialog.h"
-#include "LocalDiscovery.h"
 #include "ServiceStack.h"
 #include "TolvexDownloadDialog.h"
 #include "updateSettingDialog.h"

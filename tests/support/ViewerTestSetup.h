@@ -12,8 +12,8 @@
 
 // What a test of the viewer's window needs before its first window: the
 // camera simulator built, the stack up and in this process's environment
-// (without the demo's automatic sign-in, discovery kept local), and ports of its own for the
-// stream helper's pair. Returns the first port of the
+// (without the demo's automatic sign-in, discovery kept local), and ports
+// of its own for the stream helper's pair. Returns the first port of the
 // pair, or 0 with the reason in *error.
 inline quint16 prepareViewerTest(ServiceStack &stack, QString *error)
 {
@@ -53,8 +53,8 @@ inline QString zoneAheadOfComputer(int hoursAhead)
 // One test function's own viewer data: the stack's settings in this
 // process's environment (no automatic sign-in, a query endpoint that
 // refuses at once so that the stack's defaults apply, discovery kept
-// local), and a fresh data
-// folder that is also the working folder until this goes.
+// local), and a fresh data folder that is also the working folder until
+// this goes.
 class FreshViewerData
 {
 public:
