@@ -215,10 +215,12 @@ private slots:
         QVERIFY(window()->viewOnLan());
         QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));
         // No helper, no stream asked of the cloud; the LAN quality was set.
+        // The quality goes through the cloud while the pictures come
+        // straight from the camera, so either may arrive first.
         QVERIFY(!window()->client()->jingleView()->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(actions().contains(QStringLiteral("stream_video_fps")), k_waitMs);
         const QStringList asked = actions();
         QVERIFY2(!asked.contains(QStringLiteral("stream_start")), qPrintable(asked.join(QLatin1Char(','))));
-        QVERIFY(asked.contains(QStringLiteral("stream_video_fps")));
         // Looking the camera up asked it nothing over UPnP: no GetPassword.
         QCOMPARE(actions(QStringLiteral("upnp")), QStringList());
         // The picture keeps coming.
