@@ -142,6 +142,10 @@ void OxaPlayer::connectHelpers(const QString &host, const QVector<HelperEndpoint
     }
     if (!m_receivers[0])
         return;
+    connect(m_receivers[0].get(), &StreamReceiver::unreachable, this, [this, generation] {
+        if (generation == m_helperGeneration)
+            emit helperUnreachable();
+    });
     connect(m_receivers[0].get(), &StreamReceiver::jv_received, this, &OxaPlayer::jv_received);
     connect(m_receivers[0].get(), &StreamReceiver::stop_vara, this, &OxaPlayer::stop_vara);
     for (auto &receiver : m_receivers) {

@@ -106,6 +106,9 @@ signals:
     // sender closed the stream (every connection of the view) and all that
     // came was decoded.
     void streamEnded(int reason);
+    // connectHelpers(): the first helper's port could not be opened (the
+    // helper is not listening yet, or is gone).
+    void helperUnreachable();
     // connectLan(): the camera sent its first bytes, or, once, why not.
     void lanConnected();
     void lanFailed(const QString &reason);

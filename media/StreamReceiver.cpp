@@ -80,6 +80,8 @@ void StreamReceiver::run()
 {
     if (!openConnection()) {
         m_ended = true;
+        if (!m_quit)
+            emit unreachable();
         return;
     }
     if (m_quit) {

@@ -17,8 +17,8 @@ class StreamRing;
 // skips the reply head up to the first CR LF CR LF whatever its status, and
 // hands every later block to its PacketAssembler. Does not reconnect. When
 // the helper closes a connection that had opened, the thread ends with
-// ended() (not after requestQuit()); a connection that never opened ends
-// silently.
+// ended(); a connection that never opened (nothing listening yet, or the
+// reply head never came) ends with unreachable(). Neither after requestQuit().
 //
 // Threads: constructed and told to quit by the player's thread; run() and
 // the assembler belong to the receiver thread. Signals are emitted from the
@@ -61,6 +61,7 @@ signals:
     void stop_vara();
     void update_bandwidth_statistics(int bytesPerSecond);
     void ended();
+    void unreachable();
 
 protected:
     void run() override;

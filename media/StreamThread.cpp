@@ -216,9 +216,11 @@ void StreamThread::run()
     const int mode = io.open(m_ring, QString());
     if (mode < 0 || !m_decoder->open(&io, mode)) {
         m_running = false;
+        // A decoder stopped while it waited for the stream's first bytes
+        // (a player that connects again) did not fail.
         if (!m_stopRequested)
             emit signal_error();
-        emit stream_ended(OpenFailed);
+        emit stream_ended(m_stopRequested ? Stopped : OpenFailed);
         return;
     }
     m_framed = mode == StreamIOContext::Framed;

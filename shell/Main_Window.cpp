@@ -655,6 +655,7 @@ void Main_Window::newPlayer()
     connect(m_player, &OxaPlayer::jv_received, this, &Main_Window::on_jv_received);
     connect(m_player, &OxaPlayer::stop_vara, this, &Main_Window::stop_vara_sream);
     connect(m_player, &OxaPlayer::streamEnded, this, &Main_Window::onStreamEnded);
+    connect(m_player, &OxaPlayer::helperUnreachable, this, &Main_Window::onHelperUnreachable);
 }
 
 void Main_Window::start_live_view()
@@ -755,6 +756,18 @@ void Main_Window::onHelperFailed(const QString &program, const QString &reason)
 {
     if (m_streamRequested)
         scheduleViewRetry(program + QStringLiteral(": ") + reason);
+}
+
+void Main_Window::onHelperUnreachable()
+{
+    // The player went to the helper's port before the helper listened there
+    // (it took longer to start than the silent wait): it goes again at the
+    // helper's next report, or after the wait. A helper that never listens
+    // ends as a view without a first picture.
+    if (!m_streamRequested || !m_playerConnected)
+        return;
+    m_playerConnected = false;
+    m_streamWait.start();
 }
 
 void Main_Window::connectPlayer()

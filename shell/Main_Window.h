@@ -155,6 +155,7 @@ private slots:
     void onRetryTick();
     void onHelperStatus(const QString &jid, JID_SESSION_ST status);
     void onHelperFailed(const QString &program, const QString &reason);
+    void onHelperUnreachable();
     // The camera answered the view's stream request with a refusal.
     void onStreamRefused(const QString &jid);
     void onPlaybackPicture(qint64 timestampMs);

@@ -233,12 +233,18 @@ private slots:
     {
         // Nothing ever arrives; the ring stays open. stop() must still end
         // the thread (the player replaces decoders this way).
+        // It ends as stopped, not as a stream that failed to open.
         StreamRing ring;
         StreamThread thread(&ring);
+        QSignalSpy ended(&thread, &StreamThread::stream_ended);
+        QSignalSpy error(&thread, &StreamThread::signal_error);
         thread.start();
         QTest::qWait(20);
         thread.stop();
         QVERIFY(thread.wait(1000));
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).toInt(), int(StreamThread::Stopped));
+        QCOMPARE(error.count(), 0);
     }
 };
 

@@ -211,6 +211,21 @@ private slots:
         QCOMPARE(drain(ring), QByteArray()); // unframed: nothing from the second receiver
     }
 
+    void unreachableHelperIsReported()
+    {
+        // Nothing listens: told once, and not as the end of a stream.
+        StreamRing ring;
+        StreamReceiver receiver(&ring, QStringLiteral("127.0.0.1"), closedPort(), QStringLiteral("x"), true);
+        QSignalSpy unreachable(&receiver, &StreamReceiver::unreachable);
+        QSignalSpy ended(&receiver, &StreamReceiver::ended);
+        receiver.start();
+        QVERIFY(receiver.wait(5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(unreachable.count(), 1);
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(receiver.hasEnded());
+    }
+
     void quitDoesNotWaitOnBlockedReceive()
     {
         QTcpServer server;

@@ -408,6 +408,24 @@ private slots:
         QVERIFY(window()->showImage()->statusText().isEmpty());
     }
 
+
+    void slowHelperStillGivesTheFirstPicture()
+    {
+        // The stream helper takes longer to start listening than the wait
+        // after which the player goes to its port unasked: the player goes
+        // again, and the first picture comes without the view's restart.
+        QTemporaryDir programs;
+        QVERIFY(programs.isValid());
+        QFile slow(programs.filePath(QStringLiteral("jv")));
+        QVERIFY(slow.open(QIODevice::WriteOnly));
+        slow.write("#!/bin/sh\nsleep 3\nexec '" + QCoreApplication::applicationDirPath().toUtf8() + "/jv' \"$@\"\n");
+        slow.close();
+        QVERIFY(slow.setPermissions(slow.permissions() | QFile::ExeOwner));
+        window()->client()->jingleView()->helper().setProgramDirectory(programs.path());
+        liveView();
+        QVERIFY2(indexOf(m_pictureTexts, QStringLiteral("Reconnecting")) < 0, qPrintable(m_pictureTexts.join(" | ")));
+        QVERIFY(newPicture());
+    }
     void liveViewReadsOnlyItsOwnHelper()
     {
         // Another local user listens where a relay helper would offer the
