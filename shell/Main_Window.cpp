@@ -132,6 +132,10 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
     connect(&m_viewTimer, &QTimer::timeout, this, &Main_Window::on_timer_timeout);
     m_loginTimer.setInterval(k_tickMs);
     connect(&m_loginTimer, &QTimer::timeout, this, &Main_Window::on_login_timer_timeout);
+    // Armed again after each step: a late step never lets the next one
+    // follow sooner than the interval.
+    m_ptzTimer.setSingleShot(true);
+    m_ptzTimer.setTimerType(Qt::PreciseTimer);
     m_ptzTimer.setInterval(k_ptzIntervalMs);
     connect(&m_ptzTimer, &QTimer::timeout, this, &Main_Window::onPtzTick);
     m_retryTimer.setInterval(1000);
@@ -1207,20 +1211,17 @@ void Main_Window::on_mouse_move(int dx, int dy)
         return;
     m_drag.add(m_showImage->width(), dx, dy);
     // The first step goes at once; the rest follow one per interval.
-    if (!m_ptzTimer.isActive() && m_drag.hasSteps()) {
+    if (!m_ptzTimer.isActive() && m_drag.hasSteps())
         onPtzTick();
-        m_ptzTimer.start();
-    }
 }
 
 void Main_Window::onPtzTick()
 {
     const int direction = m_drag.takeStep();
-    if (direction == 0) {
-        m_ptzTimer.stop();
+    if (direction == 0)
         return;
-    }
     m_client->command(&BCP::sendPtz, m_cameraJid, direction);
+    m_ptzTimer.start();
 }
 
 // --- Log-out and language ------------------------------------------------

@@ -845,10 +845,11 @@ private slots:
         for (const QJsonObject &c : ptz)
             directions << param(c, "direction");
         QCOMPARE(directions, (QStringList{"7", "7", "7", "5", "5"}));
-        // Paced: one step per 100 ms at most (a timer may fire a little early).
+        // Paced: one step per 100 ms at most, also across the two drags and
+        // however late a step went out.
         QCOMPARE(ptzSent.size(), 5);
-        for (int i = 1; i < 3; ++i)
-            QVERIFY2(ptzSent[i] - ptzSent[i - 1] >= 80, qPrintable(QString::number(ptzSent[i] - ptzSent[i - 1])));
+        for (int i = 1; i < ptzSent.size(); ++i)
+            QVERIFY2(ptzSent[i] - ptzSent[i - 1] >= 100, qPrintable(QString::number(ptzSent[i] - ptzSent[i - 1])));
     }
 
     void sdFormatAskedOnceAndSentOnce()
