@@ -232,8 +232,8 @@ private slots:
     void stopReleasesAWaitingDecoder()
     {
         // Nothing ever arrives; the ring stays open. stop() must still end
-        // the thread (the player replaces decoders this way).
-        // It ends as stopped, not as a stream that failed to open.
+        // the thread (the player replaces decoders this way), as stopped,
+        // not as a stream that failed to open.
         StreamRing ring;
         StreamThread thread(&ring);
         QSignalSpy ended(&thread, &StreamThread::stream_ended);

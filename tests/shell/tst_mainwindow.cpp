@@ -408,7 +408,6 @@ private slots:
         QVERIFY(window()->showImage()->statusText().isEmpty());
     }
 
-
     void slowHelperStillGivesTheFirstPicture()
     {
         // The stream helper takes longer to start listening than the wait
@@ -426,6 +425,7 @@ private slots:
         QVERIFY2(indexOf(m_pictureTexts, QStringLiteral("Reconnecting")) < 0, qPrintable(m_pictureTexts.join(" | ")));
         QVERIFY(newPicture());
     }
+
     void liveViewReadsOnlyItsOwnHelper()
     {
         // Another local user listens where a relay helper would offer the
