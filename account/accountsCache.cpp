@@ -19,6 +19,7 @@ const QString k_bareJid = QStringLiteral("bareJid");
 const QString k_password = QStringLiteral("password");
 const QString k_localDir = QStringLiteral("Local_Dir");
 const QString k_snapDir = QStringLiteral("Snap_Dir");
+const QString k_wallCameras = QStringLiteral("Wall_Cameras");
 const QString k_uid = QStringLiteral("UID");
 const QString k_name = QStringLiteral("name");
 const QString k_server = QStringLiteral("server");
@@ -284,6 +285,25 @@ bool accountsCache::setCaptureDirs(const QString &identifier, const QString &dow
     return save();
 }
 
+std::optional<QStringList> accountsCache::wallCameras(const QString &identifier) const
+{
+    const QDomElement r = findRecord(identifier);
+    const QDomElement wall = r.isNull() ? QDomElement() : r.firstChildElement(k_wallCameras);
+    if (wall.isNull())
+        return std::nullopt;
+    return wall.text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+bool accountsCache::setWallCameras(const QString &identifier, const QStringList &cameras)
+{
+    load();
+    QDomElement r = findRecord(identifier);
+    if (r.isNull())
+        return false;
+    setChildText(m_doc, r, k_wallCameras, cameras.join(QLatin1Char(' ')));
+    return save();
+}
+
 void accountsCache::answer(const QString &key, const QString &password)
 {
     // Always later, never inside the call: callers connect after asking.
@@ -325,10 +345,12 @@ void accountsCache::addAccount(const QString &name, const QString &password, con
     load();
     QDomElement r = ensureRoot();
     const QStringList sameUser = sameUserNames(name);
+    QDomElement wall;   // the wall's choice stays with the account
     for (QDomElement old = r.firstChildElement(k_account); !old.isNull(); old = old.nextSiblingElement(k_account)) {
         const QString oldName = textOf(old, k_bareJid);
         if (!sameUser.contains(oldName))
             continue;
+        wall = old.firstChildElement(k_wallCameras);
         r.removeChild(old);
         if (oldName != name) {
             m_oldPasswords.remove(oldName);
@@ -336,8 +358,11 @@ void accountsCache::addAccount(const QString &name, const QString &password, con
         }
         break;
     }
-    r.appendChild(record(k_account, {k_bareJid, k_password, k_localDir, k_snapDir},
-                         {name, QString(), AppPaths::nativeDir(downloadDir), AppPaths::nativeDir(snapshotDir)}));
+    QDomElement added = record(k_account, {k_bareJid, k_password, k_localDir, k_snapDir},
+                               {name, QString(), AppPaths::nativeDir(downloadDir), AppPaths::nativeDir(snapshotDir)});
+    if (!wall.isNull())
+        added.appendChild(wall);
+    r.appendChild(added);
     m_oldPasswords.remove(name);
     m_secrets->write(name, password);
     save();

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class SecretStore;
 
 // The accounts that signed in on this computer, in accounts.xml below the
@@ -15,6 +17,7 @@ class SecretStore;
 //   <accounts>
 //     <account>                    service account, by name
 //       <bareJid/> <password/> <Local_Dir/> <Snap_Dir/>
+//       [<Wall_Cameras/>]            the cameras its wall shows, once chosen
 //     </account>
 //     <sina_account>               Weibo account, by Weibo user id
 //       <UID/> <name/> <password/> <server/> <boundJid/>
@@ -75,6 +78,10 @@ public:
     // Answers with passwordReady(name, password); an unknown name or a
     // password not remembered gives an empty one.
     void requestPassword(const QString &name);
+    // The cameras (bare JIDs) the wall of a record shows, in order; none
+    // when they were never chosen (then the wall shows all).
+    std::optional<QStringList> wallCameras(const QString &identifier) const;
+    bool setWallCameras(const QString &identifier, const QStringList &cameras);
     void addAccount(const QString &name, const QString &password, const QString &downloadDir,
                     const QString &snapshotDir);
 

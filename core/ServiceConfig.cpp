@@ -35,6 +35,7 @@ QString weiboClientId() { return setting("ORVANE_WEIBO_CLIENT_ID", "4837261950")
 QString caFile() { return setting("ORVANE_CA_FILE", ""); }
 QString demoAccount() { return setting("ORVANE_DEMO_ACCOUNT", ""); }
 QString demoPassword() { return setting("ORVANE_DEMO_PASSWORD", ""); }
+bool demoWall() { return setting("ORVANE_DEMO_WALL", "") == QLatin1String("1"); }
 QString lanAddress() { return setting("ORVANE_LAN_ADDRESS", ""); }
 
 QByteArray upgradeKey()

@@ -46,6 +46,8 @@ quint16 xmppPort();
 QString caFile();
 QString demoAccount();
 QString demoPassword();
+// "1": the viewer opens the wall of cameras once signed in (the demo).
+bool demoWall();
 QString lanAddress();
 int lanSearchMs();
 

@@ -140,17 +140,19 @@ void HelperProcess::readLines(QProcess *process)
 int HelperProcess::choosePort(const QString &program, int wanted, QString *error)
 {
     QTcpServer probe;
-    if (probe.listen(QHostAddress::LocalHost, quint16(wanted)))
+    if (wanted != 0 && probe.listen(QHostAddress::LocalHost, quint16(wanted)))
         return wanted;
     const QString taken = probe.errorString();
     if (!probe.listen(QHostAddress::LocalHost, 0)) {
-        *error = tr("no local port for the stream: %1 is taken (%2), and no other is free (%3)")
-                     .arg(wanted).arg(taken, probe.errorString());
+        *error = wanted != 0 ? tr("no local port for the stream: %1 is taken (%2), and no other is free (%3)")
+                                   .arg(wanted).arg(taken, probe.errorString())
+                             : tr("no local port for the stream is free (%1)").arg(probe.errorString());
         return 0;
     }
     const int port = probe.serverPort();
-    qWarning("%s: local port %d is taken (%s; another viewer?); using %d instead", qPrintable(program), wanted,
-             qPrintable(taken), port);
+    if (wanted != 0)
+        qWarning("%s: local port %d is taken (%s; another viewer?); using %d instead", qPrintable(program), wanted,
+                 qPrintable(taken), port);
     return port;
 }
 

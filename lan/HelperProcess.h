@@ -55,8 +55,8 @@ public:
     QByteArray sessionKey() const { return m_sessionKey; }
 
     // A local port for a helper to listen on: wanted when nobody holds it
-    // on 127.0.0.1, else a free one (said in the log). 0 when none can be
-    // had, with the reason in *error.
+    // on 127.0.0.1, else a free one (said in the log); wanted 0 asks for
+    // any free one. 0 when none can be had, with the reason in *error.
     static int choosePort(const QString &program, int wanted, QString *error);
     // "EXIT\n" to a running helper, a kill after the grace time. Nothing
     // when none runs.

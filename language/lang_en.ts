@@ -169,23 +169,22 @@
     <context>
         <name>Main_Window</name>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="64" />
-            <source>Log out</source>
+            <location filename="../shell/Main_Window.cpp" line="977" />
+            <source>Cameras</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="67" />
+            <location filename="../shell/Main_Window.cpp" line="130" />
             <source>Welcome</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="129" />
-            <location filename="../shell/Main_Window.cpp" line="144" />
+            <location filename="../shell/Main_Window.cpp" line="332" />
             <source>Signed in as %1</source>
             <translation type="unfinished" />
         </message>
         <message numerus="yes">
-            <location filename="../shell/Main_Window.cpp" line="140" />
+            <location filename="../shell/Main_Window.cpp" line="375" />
             <source>Connection lost; reconnecting in %n s</source>
             <translation type="unfinished">
                 <numerusform />
@@ -193,112 +192,124 @@
             </translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="142" />
+            <location filename="../shell/Main_Window.cpp" line="377" />
             <source>Reconnecting...</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="160" />
-            <location filename="../shell/Main_Window.cpp" line="172" />
+            <location filename="../shell/Main_Window.cpp" line="400" />
             <source>Camera %1 is online</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="163" />
+            <location filename="../shell/Main_Window.cpp" line="412" />
             <source>Camera %1 is offline</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="173" />
+            <location filename="../shell/Main_Window.cpp" line="434" />
             <source>Model: %1  Firmware: %2</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="155" />
-            <source>This part of the viewer is not available yet.</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="305" />
-            <source>The camera is offline. Waiting for it...</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="363" />
+            <location filename="../shell/Main_Window.cpp" line="474" />
             <source>Recording Storage Error</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="364" />
+            <location filename="../shell/Main_Window.cpp" line="475" />
             <source>Do you want to format storage device?
 It will clean stored recording media and then reboot camera!</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="384" />
+            <location filename="../shell/Main_Window.cpp" line="495" />
             <source>Rebooting</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="384" />
+            <location filename="../shell/Main_Window.cpp" line="495" />
             <source>The camera is restarting. The view comes back when it is online again.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="392" />
-            <source>Camera Password</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="398" />
-            <location filename="../shell/Main_Window.cpp" line="435" />
+            <location filename="../shell/Main_Window.cpp" line="463" />
             <source>Setting</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="399" />
+            <location filename="../shell/Main_Window.cpp" line="464" />
             <source>The camera did not come online.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="400" />
-            <source>Wireless Setup</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="433" />
-            <source>Home Automation</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="437" />
+            <location filename="../shell/Main_Window.cpp" line="666" />
             <source>Microblog Share Setting</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="439" />
-            <source>Alarm Records</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="480" />
             <source>Remote Playback</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="496" />
-            <location filename="../shell/Main_Window.cpp" line="580" />
-            <location filename="../shell/Main_Window.cpp" line="595" />
             <source>Live View</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="498" />
+            <location filename="../shell/Main_Window.cpp" line="632" />
+            <source>Camera is not ready for setting.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="874" />
+            <source>Bind Camera</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="942" />
+            <source>Bound Error</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="942" />
+            <source>Your sina account has already bound to a camera,so turn to the original one.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="950" />
+            <source>Microblog account: %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="867" />
+            <source>The Camera you want to bind has been bound to this account or make sure the informatin you input is correct!</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>CameraView</name>
+        <message>
+            <location filename="../shell/CameraView.cpp" line="179" />
+            <source>The camera is offline. Waiting for it...</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/CameraView.cpp" line="46" />
+            <source>Remote Playback</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/CameraView.cpp" line="45" />
+            <source>Live View</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/CameraView.cpp" line="363" />
             <source>Connecting...</source>
             <translation type="unfinished" />
         </message>
         <message numerus="yes">
-            <location filename="../shell/Main_Window.cpp" line="680" />
+            <location filename="../shell/CameraView.cpp" line="780" />
             <source>Reconnecting in %n s...</source>
             <translation type="unfinished">
                 <numerusform />
@@ -306,110 +317,89 @@ It will clean stored recording media and then reboot camera!</source>
             </translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="698" />
-            <location filename="../shell/Main_Window.cpp" line="709" />
+            <location filename="../shell/CameraView.cpp" line="812" />
             <source>Snap Shot</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="698" />
+            <location filename="../shell/CameraView.cpp" line="812" />
             <source>Camera is not ready for snapshot</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="705" />
+            <location filename="../shell/CameraView.cpp" line="819" />
             <source>Snapshot Error</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="705" />
+            <location filename="../shell/CameraView.cpp" line="819" />
             <source>Can not snapshot. Please check if the snapshot path is available.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="709" />
+            <location filename="../shell/CameraView.cpp" line="823" />
             <source>Image is saved at:
   %1 </source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="715" />
+            <location filename="../shell/CameraView.cpp" line="829" />
             <source>Record Error</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="715" />
+            <location filename="../shell/CameraView.cpp" line="829" />
             <source>P2P channel is not ready for recording.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="728" />
+            <location filename="../shell/CameraView.cpp" line="842" />
             <source>Save Media Error</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="728" />
+            <location filename="../shell/CameraView.cpp" line="842" />
             <source>Can not save media. Please check if the save path is available.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <source>Camera is not ready for setting.</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <location filename="../shell/Main_WindowBind.cpp" line="1" />
-            <source>Bind Camera</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <location filename="../shell/Main_WindowBind.cpp" line="1" />
-            <source>Bound Error</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <location filename="../shell/Main_WindowBind.cpp" line="1" />
-            <source>Your sina account has already bound to a camera,so turn to the original one.</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <location filename="../shell/Main_WindowBind.cpp" line="1" />
-            <source>Microblog account: %1</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
+            <location filename="../shell/CameraView.cpp" line="356" />
             <source>Camera is being used by other users, you can only view pictures which are one frame per second.</source>
             <translation type="unfinished" />
         </message>
         <message>
+            <location filename="../shell/CameraView.cpp" line="531" />
             <source>The camera refused to send its stream.</source>
             <translation type="unfinished" />
         </message>
         <message>
+            <location filename="../shell/CameraView.cpp" line="548" />
             <source>End of the recording</source>
             <translation type="unfinished" />
         </message>
         <message>
+            <location filename="../shell/CameraView.cpp" line="599" />
             <source>Can&apos;t get the configuration information from this camera!</source>
             <translation type="unfinished" />
         </message>
         <message>
+            <location filename="../shell/CameraView.cpp" line="603" />
             <source>This camera don&apos;t have a storage device attached!</source>
             <translation type="unfinished" />
         </message>
         <message>
+            <location filename="../shell/CameraView.cpp" line="608" />
             <source>Remote Playback is being used by other users, please try again later.</source>
             <translation type="unfinished" />
         </message>
         <message>
+            <location filename="../shell/CameraView.cpp" line="622" />
             <source>Fetching recording timestamp ...</source>
             <translation type="unfinished" />
         </message>
         <message>
+            <location filename="../shell/CameraView.cpp" line="644" />
             <source>There is no recording on the camera&apos;s storage device.</source>
-            <translation type="unfinished" />
-        </message>
-        <message>
-            <source>The Camera you want to bind has been bound to this account or make sure the informatin you input is correct!</source>
             <translation type="unfinished" />
         </message>
     </context>
@@ -437,7 +427,7 @@ It will clean stored recording media and then reboot camera!</source>
     <context>
         <name>main</name>
         <message>
-            <location filename="../shell/main.cpp" line="18" />
+            <location filename="../shell/main.cpp" line="21" />
             <source>Qelto Viewer</source>
             <translation type="unfinished" />
         </message>
@@ -446,7 +436,7 @@ It will clean stored recording media and then reboot camera!</source>
         <name>NaviBar</name>
         <message>
             <location filename="../shell/widgets/NaviBar.cpp" line="27" />
-            <location filename="../shell/widgets/NaviBar.cpp" line="56" />
+            <location filename="../shell/widgets/NaviBar.cpp" line="27" />
             <source>HD</source>
             <translation type="unfinished" />
         </message>
@@ -1829,6 +1819,62 @@ please check if time collide?</source>
         <name>StatusOverlay</name>
         <message>
             <source>Downloading...</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>CameraWall</name>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="260" />
+            <source>No password is saved for this camera.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="252" />
+            <source>The camera&apos;s server could not be reached.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="251" />
+            <source>The camera refused its saved password.</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="483" />
+            <source>reconnecting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="481" />
+            <source>live</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="480" />
+            <source>connecting</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="479" />
+            <source>offline</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="482" />
+            <source>refused</source>
+            <translation type="unfinished" />
+        </message>
+    </context>
+    <context>
+        <name>WallCamerasDialog</name>
+        <message>
+            <location filename="../shell/WallCamerasDialog.cpp" line="13" />
+            <source>Show these cameras:</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../shell/WallCamerasDialog.cpp" line="11" />
+            <source>Cameras on the wall</source>
             <translation type="unfinished" />
         </message>
     </context>

@@ -170,248 +170,238 @@
     <context>
         <name>Main_Window</name>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="64" />
-            <source>Log out</source>
-            <translation>注销</translation>
+            <location filename="../shell/Main_Window.cpp" line="977" />
+            <source>Cameras</source>
+            <translation>摄像头</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="67" />
+            <location filename="../shell/Main_Window.cpp" line="130" />
             <source>Welcome</source>
             <translation>欢迎</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="129" />
-            <location filename="../shell/Main_Window.cpp" line="144" />
+            <location filename="../shell/Main_Window.cpp" line="332" />
             <source>Signed in as %1</source>
             <translation>已登录：%1</translation>
         </message>
         <message numerus="yes">
-            <location filename="../shell/Main_Window.cpp" line="140" />
+            <location filename="../shell/Main_Window.cpp" line="375" />
             <source>Connection lost; reconnecting in %n s</source>
             <translation>
                 <numerusform>连接已断开，%n 秒后重新连接</numerusform>
             </translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="142" />
+            <location filename="../shell/Main_Window.cpp" line="377" />
             <source>Reconnecting...</source>
             <translation>正在重新连接...</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="160" />
-            <location filename="../shell/Main_Window.cpp" line="172" />
+            <location filename="../shell/Main_Window.cpp" line="400" />
             <source>Camera %1 is online</source>
             <translation>摄像头 %1 在线</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="163" />
+            <location filename="../shell/Main_Window.cpp" line="412" />
             <source>Camera %1 is offline</source>
             <translation>摄像头 %1 离线</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="173" />
+            <location filename="../shell/Main_Window.cpp" line="434" />
             <source>Model: %1  Firmware: %2</source>
             <translation>型号：%1  固件：%2</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="155" />
-            <source>This part of the viewer is not available yet.</source>
-            <translation>观看器的这一部分暂不可用。</translation>
-        </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="305" />
-            <source>The camera is offline. Waiting for it...</source>
-            <translation>摄像头已离线，正在等待……</translation>
-        </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="363" />
+            <location filename="../shell/Main_Window.cpp" line="474" />
             <source>Recording Storage Error</source>
             <translation>录像存储错误</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="364" />
+            <location filename="../shell/Main_Window.cpp" line="475" />
             <source>Do you want to format storage device?
 It will clean stored recording media and then reboot camera!</source>
             <translation>要格式化存储设备吗？
 这将清除已存储的录像，然后重启摄像头！</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="384" />
+            <location filename="../shell/Main_Window.cpp" line="495" />
             <source>Rebooting</source>
             <translation>正在重启</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="384" />
+            <location filename="../shell/Main_Window.cpp" line="495" />
             <source>The camera is restarting. The view comes back when it is online again.</source>
             <translation>摄像头正在重启，重新上线后画面会恢复。</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="392" />
-            <source>Camera Password</source>
-            <translation>摄像头密码</translation>
-        </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="398" />
-            <location filename="../shell/Main_Window.cpp" line="435" />
+            <location filename="../shell/Main_Window.cpp" line="463" />
             <source>Setting</source>
             <translation>设置</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="399" />
+            <location filename="../shell/Main_Window.cpp" line="464" />
             <source>The camera did not come online.</source>
             <translation>摄像头没有上线。</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="400" />
-            <source>Wireless Setup</source>
-            <translation>无线设置</translation>
-        </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="433" />
-            <source>Home Automation</source>
-            <translation>智能家居</translation>
-        </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="437" />
+            <location filename="../shell/Main_Window.cpp" line="666" />
             <source>Microblog Share Setting</source>
             <translation>微博分享设置</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="439" />
-            <source>Alarm Records</source>
-            <translation>报警记录</translation>
-        </message>
-        <message>
-            <location filename="../shell/Main_Window.cpp" line="480" />
             <source>Remote Playback</source>
             <translation>远程回放</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="496" />
-            <location filename="../shell/Main_Window.cpp" line="580" />
-            <location filename="../shell/Main_Window.cpp" line="595" />
             <source>Live View</source>
             <translation>实时视频</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="498" />
+            <location filename="../shell/Main_Window.cpp" line="632" />
+            <source>Camera is not ready for setting.</source>
+            <translation>摄像机尚未就绪，无法设置。</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="874" />
+            <source>Bind Camera</source>
+            <translation>绑定摄像机</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="942" />
+            <source>Bound Error</source>
+            <translation>绑定错误</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="942" />
+            <source>Your sina account has already bound to a camera,so turn to the original one.</source>
+            <translation>您的新浪账号已绑定摄像机，将转到原摄像机。</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="950" />
+            <source>Microblog account: %1</source>
+            <translation>微博账号：%1</translation>
+        </message>
+        <message>
+            <location filename="../shell/Main_Window.cpp" line="867" />
+            <source>The Camera you want to bind has been bound to this account or make sure the informatin you input is correct!</source>
+            <translation>您要绑定的摄像机已绑定到此账号，或请确认您输入的信息是否正确！</translation>
+        </message>
+    </context>
+    <context>
+        <name>CameraView</name>
+        <message>
+            <location filename="../shell/CameraView.cpp" line="179" />
+            <source>The camera is offline. Waiting for it...</source>
+            <translation>摄像头已离线，正在等待……</translation>
+        </message>
+        <message>
+            <location filename="../shell/CameraView.cpp" line="46" />
+            <source>Remote Playback</source>
+            <translation>远程回放</translation>
+        </message>
+        <message>
+            <location filename="../shell/CameraView.cpp" line="45" />
+            <source>Live View</source>
+            <translation>实时视频</translation>
+        </message>
+        <message>
+            <location filename="../shell/CameraView.cpp" line="363" />
             <source>Connecting...</source>
             <translation>正在连接……</translation>
         </message>
         <message numerus="yes">
-            <location filename="../shell/Main_Window.cpp" line="680" />
+            <location filename="../shell/CameraView.cpp" line="780" />
             <source>Reconnecting in %n s...</source>
             <translation>
                 <numerusform>%n 秒后重新连接……</numerusform>
             </translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="698" />
-            <location filename="../shell/Main_Window.cpp" line="709" />
+            <location filename="../shell/CameraView.cpp" line="812" />
             <source>Snap Shot</source>
             <translation>抓拍</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="698" />
+            <location filename="../shell/CameraView.cpp" line="812" />
             <source>Camera is not ready for snapshot</source>
             <translation>摄像头尚未准备好抓拍</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="705" />
+            <location filename="../shell/CameraView.cpp" line="819" />
             <source>Snapshot Error</source>
             <translation>抓拍错误</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="705" />
+            <location filename="../shell/CameraView.cpp" line="819" />
             <source>Can not snapshot. Please check if the snapshot path is available.</source>
             <translation>无法抓拍，请检查抓拍路径是否可用。</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="709" />
+            <location filename="../shell/CameraView.cpp" line="823" />
             <source>Image is saved at:
   %1 </source>
             <translation>图片已保存到：
   %1 </translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="715" />
+            <location filename="../shell/CameraView.cpp" line="829" />
             <source>Record Error</source>
             <translation>录像错误</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="715" />
+            <location filename="../shell/CameraView.cpp" line="829" />
             <source>P2P channel is not ready for recording.</source>
             <translation>P2P 通道尚未准备好录像。</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="728" />
+            <location filename="../shell/CameraView.cpp" line="842" />
             <source>Save Media Error</source>
             <translation>保存录像错误</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="728" />
+            <location filename="../shell/CameraView.cpp" line="842" />
             <source>Can not save media. Please check if the save path is available.</source>
             <translation>无法保存录像，请检查保存路径是否可用。</translation>
         </message>
         <message>
-            <source>Camera is not ready for setting.</source>
-            <translation>摄像机尚未就绪，无法设置。</translation>
-        </message>
-        <message>
-            <location filename="../shell/Main_WindowBind.cpp" line="1" />
-            <source>Bind Camera</source>
-            <translation>绑定摄像机</translation>
-        </message>
-        <message>
-            <location filename="../shell/Main_WindowBind.cpp" line="1" />
-            <source>Bound Error</source>
-            <translation>绑定错误</translation>
-        </message>
-        <message>
-            <location filename="../shell/Main_WindowBind.cpp" line="1" />
-            <source>Your sina account has already bound to a camera,so turn to the original one.</source>
-            <translation>您的新浪账号已绑定摄像机，将转到原摄像机。</translation>
-        </message>
-        <message>
-            <location filename="../shell/Main_WindowBind.cpp" line="1" />
-            <source>Microblog account: %1</source>
-            <translation>微博账号：%1</translation>
-        </message>
-        <message>
+            <location filename="../shell/CameraView.cpp" line="356" />
             <source>Camera is being used by other users, you can only view pictures which are one frame per second.</source>
             <translation>摄像头正被其他用户使用，您只能查看每秒一帧的画面。</translation>
         </message>
         <message>
+            <location filename="../shell/CameraView.cpp" line="531" />
             <source>The camera refused to send its stream.</source>
             <translation>摄像头拒绝发送视频流。</translation>
         </message>
         <message>
+            <location filename="../shell/CameraView.cpp" line="548" />
             <source>End of the recording</source>
             <translation>录像已结束</translation>
         </message>
         <message>
+            <location filename="../shell/CameraView.cpp" line="599" />
             <source>Can&apos;t get the configuration information from this camera!</source>
             <translation>无法获取此摄像头的配置信息！</translation>
         </message>
         <message>
+            <location filename="../shell/CameraView.cpp" line="603" />
             <source>This camera don&apos;t have a storage device attached!</source>
             <translation>此摄像头未连接存储设备！</translation>
         </message>
         <message>
+            <location filename="../shell/CameraView.cpp" line="608" />
             <source>Remote Playback is being used by other users, please try again later.</source>
             <translation>远程回放正被其他用户使用，请稍后再试。</translation>
         </message>
         <message>
+            <location filename="../shell/CameraView.cpp" line="622" />
             <source>Fetching recording timestamp ...</source>
             <translation>正在获取录像时间戳……</translation>
         </message>
         <message>
+            <location filename="../shell/CameraView.cpp" line="644" />
             <source>There is no recording on the camera&apos;s storage device.</source>
             <translation>摄像头的存储设备上没有录像。</translation>
-        </message>
-        <message>
-            <source>The Camera you want to bind has been bound to this account or make sure the informatin you input is correct!</source>
-            <translation>您要绑定的摄像机已绑定到此账号，或请确认您输入的信息是否正确！</translation>
         </message>
     </context>
     <context>
@@ -438,7 +428,7 @@ It will clean stored recording media and then reboot camera!</source>
     <context>
         <name>main</name>
         <message>
-            <location filename="../shell/main.cpp" line="18" />
+            <location filename="../shell/main.cpp" line="21" />
             <source>Qelto Viewer</source>
             <translation>Qelto 观看器</translation>
         </message>
@@ -447,7 +437,7 @@ It will clean stored recording media and then reboot camera!</source>
         <name>NaviBar</name>
         <message>
             <location filename="../shell/widgets/NaviBar.cpp" line="27" />
-            <location filename="../shell/widgets/NaviBar.cpp" line="56" />
+            <location filename="../shell/widgets/NaviBar.cpp" line="27" />
             <source>HD</source>
             <translation>高清</translation>
         </message>
@@ -1841,6 +1831,62 @@ please check if time collide?</source>
         <message>
             <source>Downloading...</source>
             <translation>正在下载...</translation>
+        </message>
+    </context>
+    <context>
+        <name>CameraWall</name>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="260" />
+            <source>No password is saved for this camera.</source>
+            <translation>此摄像头没有保存密码。</translation>
+        </message>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="252" />
+            <source>The camera&apos;s server could not be reached.</source>
+            <translation>无法连接摄像头的服务器。</translation>
+        </message>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="251" />
+            <source>The camera refused its saved password.</source>
+            <translation>摄像头拒绝了保存的密码。</translation>
+        </message>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="483" />
+            <source>reconnecting</source>
+            <translation>正在重连</translation>
+        </message>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="481" />
+            <source>live</source>
+            <translation>直播中</translation>
+        </message>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="480" />
+            <source>connecting</source>
+            <translation>正在连接</translation>
+        </message>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="479" />
+            <source>offline</source>
+            <translation>离线</translation>
+        </message>
+        <message>
+            <location filename="../shell/CameraWall.cpp" line="482" />
+            <source>refused</source>
+            <translation>已拒绝</translation>
+        </message>
+    </context>
+    <context>
+        <name>WallCamerasDialog</name>
+        <message>
+            <location filename="../shell/WallCamerasDialog.cpp" line="13" />
+            <source>Show these cameras:</source>
+            <translation>显示这些摄像头：</translation>
+        </message>
+        <message>
+            <location filename="../shell/WallCamerasDialog.cpp" line="11" />
+            <source>Cameras on the wall</source>
+            <translation>多画面中的摄像头</translation>
         </message>
     </context>
 </TS>

@@ -18,6 +18,7 @@ class ServerQuery;
 struct QueryReply;
 class CJingleView;
 class CVaraView;
+class StreamChannel;
 
 // The viewer's one facade over the XMPP session: server selection, sign-in
 // and sign-out, the camera directory, and relays of every camera answer as
@@ -80,6 +81,8 @@ public:
 
     // --- Camera directory ---------------------------------------------
     PresenceMap presences(const QString &bareJid) const;
+    // The contacts of the account's roster, as received so far.
+    QStringList rosterJids() const;
     void addCamera(const QString &server, const QString &camera, const QString &password,
                    const QString &group, const QString &displayName);
     void removeCamera(const QString &bareJid);
@@ -99,10 +102,9 @@ public:
     QString accountToolPath() const;
 
     // --- Stream requests (OxaClientStreams.cpp) -------------------------
-    // Each checks its camera (and, where the stream goes to this account,
-    // the own JID): on failure a diagnostic line, nothing sent, -1. The
-    // command goes first and the helper starts after it; on stop the helper
-    // is stopped before stream_stop.
+    // The session's first stream channel, on the fixed local port pair:
+    // these act on it, and its helper status and refusals come out as
+    // OnSessionStatusChanged and OnStreamRefused.
     int RequestLiveViewStream(const QString &camera, const QString &extra, bool helperSwitch);
     int StopLiveViewStream(const QString &camera);
     int RequestRemotePlaybackStream(const QString &camera, const QString &startTime, const QString &endTime);
@@ -112,14 +114,20 @@ public:
     int RequestVaraStart(const QString &camera);
     int RequestVaraSenderStart(const QString &camera);
     int RequestZwaveSend(const QString &camera, const QString &type, const QString &parameter);
-    QString streamingCamera() const { return m_streamingCamera; }
+    QString streamingCamera() const;
     // The first port of the local stream pair the helper offers the
     // stream on (36184); a second viewer or a test picks another.
-    void setHelperPort(int port) { m_helperPort = port; }
-    int helperPort() const { return m_helperPort; }
+    void setHelperPort(int port);
+    int helperPort() const;
     QString zwaveCamera() const { return m_zwaveCamera; }
-    CJingleView *jingleView() const { return m_jingle; }
-    CVaraView *varaView() const { return m_vara; }
+    CJingleView *jingleView() const;
+    CVaraView *varaView() const;
+    StreamChannel *primaryChannel() const { return m_primary; }
+    // A channel of its own for a further camera watched at the same time:
+    // its helpers listen on free local ports. The session owns it; a
+    // log-out stops it; closeChannel() stops and deletes it.
+    StreamChannel *openChannel();
+    void closeChannel(StreamChannel *channel);
 
     // Diagnostic line "[date-time]:[operation][text]" on the debug output.
     static QString logLine(const QString &operation, const QString &text);
@@ -161,7 +169,6 @@ signals:
     void OnZwaveResponse(const QString &jid, const QString &type, const QString &parameter);
 
 private slots:
-    void on_JVMStart();
     void on_error_occurred(ERROR_TYPE_CODE code);
     void on_connected();
     void on_disconnected();
@@ -171,7 +178,6 @@ private slots:
     void on_roster_changed(const QString &bareJid);
     void on_subscription_received(const QString &bareJid);
     void on_zwave_response(const QString &jid, const QString &document);
-    void on_stream_command_answered(const QString &jid, const QString &action, int result);
     void on_add_process_finished(int exitCode, QProcess::ExitStatus status);
     void on_register_process_finished(int exitCode, QProcess::ExitStatus status);
     void on_move_check_finished(int exitCode, QProcess::ExitStatus status);
@@ -180,11 +186,6 @@ private slots:
 private:
     void setUpStreams();
     void stopStreams();
-    // The stream request whose answer tells whether the camera streams.
-    void awaitAnswer(const QString &camera, const QString &action);
-    bool checkCamera(const QString &camera, bool needOwnJid, const QString &operation, const QString &text) const;
-    int startVara(const QString &camera, const QString &operation,
-                  void (CVaraView::*start)(const QString &, const QString &));
     void configureSecurity(QXmppConfiguration &config) const;
     void beginLogin();
     void connectWith(QXmppConfiguration config, const QString &resource);
@@ -232,19 +233,7 @@ private:
     QString m_accountTool;
 
     // Streaming (OxaClientStreams.cpp).
-    CJingleView *m_jingle = nullptr;   // owned: the peer-to-peer helper
-    CVaraView *m_vara = nullptr;       // owned: the relay helpers
-    QString m_streamingCamera;         // bare JID whose stream is current; empty when none
-    QString m_helperCamera;            // handed to the peer-to-peer helper
-    QString m_helperExtra;             // its "-s" text
-    bool m_helperSwitch = false;       // its debug switch
-    int m_helperPort = 36184;          // where it offers the stream
-    bool m_helperStreamActive = false; // live view or playback through the helper
-    bool m_relayActive = false;        // a "mob" relay stream
-    // The stream request whose answer is still out: the camera and the
-    // action ("stream_start", "stream_recording_dl_start"); empty when none.
-    QString m_awaitedCamera;
-    QString m_awaitedAction;
+    StreamChannel *m_primary = nullptr;   // owned, on the fixed ports
     QString m_zwaveCamera;
 
     int m_keepAliveInterval = 30;

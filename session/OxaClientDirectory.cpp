@@ -30,6 +30,11 @@ int statusTypeOf(const QXmppPresence &presence)
 
 } // namespace
 
+QStringList OxaClient::rosterJids() const
+{
+    return m_client->findExtension<QXmppRosterManager>()->getRosterBareJids();
+}
+
 PresenceMap OxaClient::presences(const QString &bareJid) const
 {
     PresenceMap map;

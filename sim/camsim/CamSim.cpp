@@ -155,6 +155,10 @@ CamSim::~CamSim()
 
 bool CamSim::start(QString *error)
 {
+    // A camera powered on streams to nobody yet, whatever it did when its
+    // power went (the state file keeps what the last run left).
+    for (const char *key : {"live", "playback", "mjpgrelay", "rebooting"})
+        setStatus(QString::fromLatin1(key), 0);
     if (!m_options.logPath.isEmpty()) {
         m_log.setFileName(m_options.logPath);
         if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
@@ -574,6 +578,15 @@ StreamCamOptions CamSim::streamOptions(bool playback) const
     options.mode = StreamCamOptions::Mode::HelperPair;
     options.port = m_options.streamPort;
     options.tally = m_tally;
+    // The camera's identifier across its picture: several cameras tell apart.
+    options.label = QXmppUtils::jidToUser(m_options.jid);
+    // The lowest resolution ("smooth", as small tiles ask) is a quarter of
+    // the picture; the others keep the simulator's one size. Read when a
+    // stream starts.
+    if (!playback && m_state->number(QStringLiteral("encoder"), QStringLiteral("resolution")) == 0) {
+        options.width = 320;
+        options.height = 180;
+    }
     if (playback) {
         // A card's recording has a camera's bit rate (about 1 Mbit/s), not
         // that of a still test picture, and goes out faster than it plays:

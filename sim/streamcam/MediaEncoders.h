@@ -44,6 +44,8 @@ public:
     VideoEncoder &operator=(const VideoEncoder &) = delete;
 
     bool open(int frameRate, int keyIntervalFrames, int bitrateKbps, QString *error);
+    // The name the test picture shows (TestPattern::setLabel).
+    void setLabel(const QString &label) { m_pattern.setLabel(label); }
 
     // Draws the test picture for mediaMs with clockText and encodes it.
     // forceKey makes this picture a key frame (after a seek).

@@ -58,6 +58,7 @@ struct StreamCamOptions
     int keyIntervalMs = 2000;
     int bitrateKbps = 0; // 0: chosen from size and frame rate
     int noise = 0;       // luma grain 0 to 64; 0 leaves the picture so still that it needs far less than the bit rate
+    QString label;       // drawn large on the picture (digits, '-', ':', '.', '/'); none when empty
     AudioCodec audio = AudioCodec::G726;
     ContentFormat content = ContentFormat::MediaFrame;
     Framing framing = Framing::NetPacket;

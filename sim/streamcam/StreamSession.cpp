@@ -38,6 +38,7 @@ bool StreamSession::open(QString *error)
 {
     const int fps = m_options.frameRate;
     m_video = std::make_unique<VideoEncoder>(m_options.width, m_options.height, m_options.noise);
+    m_video->setLabel(m_options.label);
     const int keyFrames = std::max(1, m_options.keyIntervalMs * fps / 1000);
     if (!m_video->open(fps, keyFrames, m_options.effectiveBitrateKbps(), error))
         return false;

@@ -155,4 +155,10 @@ void TestPattern::render(AVFrame *frame, qint64 mediaMs, const QString &clockTex
     // The clock goes on top of the grain so that it stays readable.
     const int dot = dotSize(clockText.size());
     drawText(frame, dot, dot, dot, clockText);
+    if (!m_label.isEmpty()) {
+        // Four times the clock's size, centred, above the box's track.
+        const int big = std::max(1, std::min(4 * dot, m_width / (int(m_label.size()) * k_cellWidth + 2)));
+        const int width = (int(m_label.size()) * k_cellWidth + 1) * big;
+        drawText(frame, (m_width - width) / 2, std::max(0, m_height / 3 - k_cellHeight * big / 2), big, m_label);
+    }
 }

@@ -9,7 +9,7 @@ struct AVFrame;
 // Draws the camera's test picture into a YUV 4:2:0 frame: colour bars, a box
 // that slides one picture width every four seconds, and a clock text in the
 // top left corner rendered from a built-in 5x7 dot font (digits, '-', ':',
-// '.', '/' and space).
+// '.', '/' and space), and the camera's name if it has one.
 class TestPattern
 {
 public:
@@ -20,6 +20,11 @@ public:
     // The clock text a camera draws for a wall-clock time in ms since the
     // epoch: "yyyy-MM-dd hh:mm:ss.t" (tenths of a second).
     static QString clockText(qint64 clockMs);
+
+    // A name drawn large across the middle of the picture (the camera's
+    // identifier, so that pictures of several cameras tell apart); the
+    // font's characters only.
+    void setLabel(const QString &label) { m_label = label; }
 
     // mediaMs moves the box; clockText is drawn as it stands.
     void render(AVFrame *frame, qint64 mediaMs, const QString &clockText) const;
@@ -34,5 +39,6 @@ private:
     int m_width;
     int m_height;
     int m_noise;
+    QString m_label;
     mutable quint32 m_seed = 0x9E3779B9u; // grain generator state (xorshift32)
 };

@@ -12,6 +12,7 @@
 #include "BackgroundFrame.h"
 #include "CamSimProcess.h"
 #include "LoginDialog.h"
+#include "CameraView.h"
 #include "Main_Window.h"
 #include "MessageDialog.h"
 #include "NaviBar.h"
@@ -76,7 +77,7 @@ private:
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
         window()->setHelperPort(m_streamPort);
-        window()->setAudioEnabled(false);
+        window()->camera()->setAudioEnabled(false);
     }
 
     template <typename T>
@@ -193,7 +194,7 @@ private:
         QTest::mouseClick(ok, Qt::LeftButton);
 
         // Bound: the camera's presence starts the live view.
-        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->cameraOnline(), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
         QVERIFY(!window()->bindDialog());
         QCOMPARE(login->weiboBoundJid(), m_camera + QLatin1Char('@') + m_stack.domain());
@@ -311,7 +312,7 @@ private slots:
         QVERIFY(!login->webPage());
         // No second visit to the fake Weibo.
         QVERIFY(!m_stack.serviceOutput().mid(before.size()).contains(QLatin1String("weibo sign-in")));
-        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->cameraOnline(), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
         QVERIFY(!window()->bindDialog());
         // The roster came before the camera's presence: that alone never
@@ -376,9 +377,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!loginDialog()->isVisible(), k_waitMs);
 
         if (loss == QLatin1String("lost")) {
-            QTRY_VERIFY2_WITH_TIMEOUT(window()->cameraOnline(), qPrintable(panelText()), k_waitMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(window()->camera()->cameraOnline(), qPrintable(panelText()), k_waitMs);
             QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
-            QCOMPARE(window()->cameraJid(), camera);
+            QCOMPARE(window()->camera()->cameraJid(), camera);
             QVERIFY(!window()->bindDialog());
             QCOMPARE(loginDialog()->weiboBoundJid(), camera);
             return;
@@ -393,7 +394,7 @@ private slots:
             QVERIFY2(!panelText().contains(refusal), qPrintable(panelText()));
             QVERIFY(loginDialog()->weiboBoundJid().isEmpty());
         }
-        QVERIFY(!window()->cameraOnline());
+        QVERIFY(!window()->camera()->cameraOnline());
     }
 
     void refusedPasswordAsksBeforeRegisteringAgain()

@@ -11,6 +11,7 @@
 #include "FreePorts.h"
 #include "LoginDialog.h"
 #include "LoginDriver.h"
+#include "CameraView.h"
 #include "Main_Window.h"
 #include "AlterDialog.h"
 #include "NaviBar.h"
@@ -130,7 +131,7 @@ private:
             QVERIFY(m_cam->writeState(state));
         QVERIFY(m_cam->start(m_stack, m_user, k_password) && m_cam->waitOnline(k_waitMs));
         QVERIFY(signInThroughDialog(window()->loginDialog(), m_user, k_password, k_waitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->cameraOnline(), k_waitMs);
     }
 
     // The record's entries, "*" in front of the bold ones.
@@ -222,7 +223,7 @@ private slots:
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
         window()->setHelperPort(m_streamPort);
-        window()->setAudioEnabled(false);
+        window()->camera()->setAudioEnabled(false);
     }
 
     void cleanup()

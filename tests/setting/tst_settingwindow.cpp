@@ -9,6 +9,7 @@
 #include "LanguageSettingDialog.h"
 #include "LoginDialog.h"
 #include "LoginDriver.h"
+#include "CameraView.h"
 #include "Main_Window.h"
 #include "MessageDialog.h"
 #include "NaviBar.h"
@@ -85,7 +86,7 @@ private:
     void prepare()
     {
         window()->setHelperPort(m_streamPort);
-        window()->setAudioEnabled(false);
+        window()->camera()->setAudioEnabled(false);
         window()->setFolderOpener([](const QString &) {});
     }
 
@@ -163,7 +164,7 @@ private:
     {
         if (!newCamera(state) || !signIn(k_password))
             return nullptr;
-        if (!QTest::qWaitFor([this] { return window()->cameraOnline(); }, k_waitMs))
+        if (!QTest::qWaitFor([this] { return window()->camera()->cameraOnline(); }, k_waitMs))
             return nullptr;
         return pressSetting();
     }
@@ -598,7 +599,7 @@ private slots:
         QVERIFY(m_cam->start(m_stack, m_user, QStringLiteral("OldPass1")));
         QVERIFY(m_cam->waitOnline(k_waitMs));
         QVERIFY(signIn(QStringLiteral("OldPass1"), k_waitMs, saved));
-        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->cameraOnline(), k_waitMs);
         SettingDialog *settings = pressSetting();
         QVERIFY(settings);
         click(settings, "account_setting");
@@ -681,8 +682,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window()->settingDialog() && window()->settingDialog()->isVisible(), k_waitMs);
         SettingDialog *settings = window()->settingDialog();
         QTRY_VERIFY_WITH_TIMEOUT(settings->accountPage()->isVisible(), k_waitMs);
-        QVERIFY(!window()->player());
-        QCOMPARE(window()->viewPhase(), int(Main_Window::PhaseNone));
+        QVERIFY(!window()->camera()->player());
+        QCOMPARE(window()->camera()->viewPhase(), int(CameraView::PhaseNone));
         QCOMPARE(window()->titleBar()->title(), QStringLiteral("Setting"));
         if (!change) {
             click(settings, "pushButton_ok");
@@ -720,7 +721,7 @@ private slots:
         const QString oldPassword = QStringLiteral("RightPw1");
         QVERIFY(newCamera({}, oldPassword));
         QVERIFY(signIn(oldPassword));
-        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->cameraOnline(), k_waitMs);
         SettingDialog *settings = pressSetting();
         QVERIFY(settings);
         click(settings, "account_setting");
@@ -822,7 +823,7 @@ private slots:
                                 {"interval", "1800"}, {"cycle", "10800"}, {"text", "\"hello\""}};
         QVERIFY(newCamera(QJsonObject{{"weibo", weibo}}));
         QVERIFY(signIn(k_password));
-        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->cameraOnline(), k_waitMs);
         QVERIFY(pressItem("share"));
         SINADialog *share = window()->shareDialog();
         QVERIFY(share && share->isVisible());

@@ -8,6 +8,7 @@
 #include "BackgroundFrame.h"
 #include "CamSimProcess.h"
 #include "LoginDriver.h"
+#include "CameraView.h"
 #include "Main_Window.h"
 #include "ServiceStack.h"
 #include "UpnpControl.h"
@@ -92,7 +93,7 @@ private slots:
                               qEnvironmentVariable("ORVANE_SOUND_MONITOR")}));
         m_frame = std::make_unique<BackgroundFrame>();
         m_frame->show();
-        window()->setAudioEnabled(false);
+        window()->camera()->setAudioEnabled(false);
         QVERIFY(signInThroughDialog(window()->loginDialog(), user, k_password, k_waitMs));
         // Five seconds without the camera: the wizard.
         QTRY_VERIFY_WITH_TIMEOUT(window()->wizard() && window()->wizard()->isVisible(), k_waitMs);

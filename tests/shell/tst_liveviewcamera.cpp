@@ -7,6 +7,7 @@
 #include "BackgroundFrame.h"
 #include "CamSimProcess.h"
 #include "LoginDriver.h"
+#include "CameraView.h"
 #include "Main_Window.h"
 #include "MessageDialog.h"
 #include "NaviBar.h"
@@ -66,7 +67,7 @@ private:
         MessageDialog *panel = m_window->messageDialog();
         auto *text = panel->findChild<QTextBrowser *>();
         Entry now{m_window->showImage()->statusText(),
-                  panel->isVisible() && text ? text->toPlainText() : QString(), m_window->reconnecting()};
+                  panel->isVisible() && text ? text->toPlainText() : QString(), m_window->camera()->reconnecting()};
         if (m_entries.isEmpty() || m_entries.last().picture != now.picture || m_entries.last().panel != now.panel
             || m_entries.last().reconnecting != now.reconnecting)
             m_entries << now;
@@ -144,7 +145,7 @@ private slots:
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
         window()->setHelperPort(m_streamPort);
-        window()->setAudioEnabled(false);
+        window()->camera()->setAudioEnabled(false);
     }
 
     void cleanup()
@@ -173,7 +174,7 @@ private slots:
         // The camera leaves privacy mode; the next attempt is answered.
         window()->client()->command(&BCP::sendSetPrivMode, cameraJid(), QStringLiteral("0"));
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), 3 * k_waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(window()->viewPhase() >= Main_Window::PhaseFirstPicture, k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->viewPhase() >= CameraView::PhaseFirstPicture, k_waitMs);
         QVERIFY(params(QStringLiteral("stream_start"), "url").size() >= 2);
     }
 

@@ -9,6 +9,7 @@
 #include "FreePorts.h"
 #include "LoginDialog.h"
 #include "LoginDriver.h"
+#include "CameraView.h"
 #include "Main_Window.h"
 #include "MessageDialog.h"
 #include "MidStatusDialog.h"
@@ -110,7 +111,7 @@ private:
                 m_pictureTexts << (overlay->isAnimating() ? QString() : QStringLiteral("still ")) + overlay->text();
         });
         w->setHelperPort(m_streamPort);
-        w->setAudioEnabled(false);
+        w->camera()->setAudioEnabled(false);
         w->setFolderOpener([this](const QString &folder) { m_openedFolders << folder; });
     }
 
@@ -182,7 +183,7 @@ private:
     {
         QVERIFY(newCamera(true, state));
         signIn();
-        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->cameraOnline(), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
         // In its maximum form: the items are where they are pressed.
         QTRY_COMPARE_WITH_TIMEOUT(window()->size(), m_frame->screen()->availableGeometry().size(), k_waitMs);
@@ -229,7 +230,7 @@ private slots:
         // The waiting panel shows until the camera is seen, well inside the
         // five seconds after which the window takes the offline path
         // (which would show the set-up wizard and the "Setting" title).
-        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->cameraOnline(), k_waitMs);
         QVERIFY(!window()->midStatusDialog()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(window()->titleBar()->title(), QStringLiteral("Live View"), k_waitMs);
         QVERIFY(!window()->wizard() || !window()->wizard()->isVisible());
@@ -258,8 +259,8 @@ private slots:
         // The wireless set-up by sound, on its offline notice.
         QTRY_VERIFY(window()->wizard() && window()->wizard()->isVisible());
         QCOMPARE(window()->wizard()->page(), 0);
-        QVERIFY(!window()->cameraOnline());
-        QVERIFY(!window()->player());
+        QVERIFY(!window()->camera()->cameraOnline());
+        QVERIFY(!window()->camera()->player());
     }
 
     // The welcome picture fills the view while no one is signed in: before
@@ -443,14 +444,14 @@ private slots:
     {
         const QString monitor = qEnvironmentVariable("ORVANE_SOUND_MONITOR");
         QVERIFY2(!monitor.isEmpty(), "run through tests/support/with-sound");
-        window()->setAudioEnabled(true);
+        window()->camera()->setAudioEnabled(true);
         QProcess recorder;
         recorder.start(QStringLiteral("parec"), {QStringLiteral("-d"), monitor, QStringLiteral("--format=s16le"),
                                                  QStringLiteral("--rate=8000"), QStringLiteral("--channels=1"),
                                                  QStringLiteral("--raw"), QStringLiteral("--latency-msec=20")});
         QVERIFY(recorder.waitForStarted());
         liveView();
-        QTRY_VERIFY_WITH_TIMEOUT(window()->player()->hasAudioOutput(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->player()->hasAudioOutput(), k_waitMs);
         // The level of the next second of sound, as root mean square.
         auto nextSecond = [&recorder]() -> double {
             recorder.readAll();
@@ -516,16 +517,16 @@ private slots:
         other.disconnectFromServer();
         QTRY_VERIFY_WITH_TIMEOUT(client->presences(cameraJid()).value(QStringLiteral("laptop")).statusType != 1, k_waitMs);
         QVERIFY(newPicture());
-        QVERIFY(window()->cameraOnline());
+        QVERIFY(window()->camera()->cameraOnline());
         QCOMPARE(window()->titleBar()->title(), title);
         QCOMPARE(commands(QStringLiteral("device_info")).size(), infos);
         QCOMPARE(commands(QStringLiteral("stream_start")).size(), starts);
-        QCOMPARE(window()->viewPhase(), int(Main_Window::PhaseRunning));
+        QCOMPARE(window()->camera()->viewPhase(), int(CameraView::PhaseRunning));
     }
 
     void viewRecoversWhenTheCameraReturns()
     {
-        window()->setViewRetryPolicy(ReconnectPolicy{1000, 4000, 60000, 0.0});
+        window()->camera()->setRetryPolicy(ReconnectPolicy{1000, 4000, 60000, 0.0});
         liveView();
         // A frozen camera: the picture stops, the view gives up after 8 s
         // and counts down to its next attempt over the last picture.
@@ -549,7 +550,7 @@ private slots:
 
         // The camera goes away altogether, and comes back.
         m_cam->stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!window()->cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->camera()->cameraOnline(), k_waitMs);
         // Waited for, past the time a stalled stream is given up: no
         // countdown to attempts that cannot succeed.
         const QString waiting = QStringLiteral("The camera is offline. Waiting for it...");
@@ -557,13 +558,13 @@ private slots:
         // Counted on the window's own supervision clock: more of its ticks
         // than a stalled view is given.
         from = m_pictureTexts.size();
-        QSignalSpy ticks(window()->viewTimer(), &QTimer::timeout);
+        QSignalSpy ticks(window()->camera()->viewTimer(), &QTimer::timeout);
         QTRY_VERIFY_WITH_TIMEOUT(ticks.count() > StallSupervisor::k_giveUpTicks + 10, 4 * k_waitMs);
         QCOMPARE(m_pictureTexts.mid(from), QStringList());
         QCOMPARE(window()->showImage()->statusText(), waiting);
         QVERIFY(m_cam->start(m_stack, m_user, k_password, {QStringLiteral("--reboot-ms"), QStringLiteral("500")}));
         QVERIFY(m_cam->waitOnline());
-        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->cameraOnline(), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->statusText().isEmpty(), k_waitMs);
         QVERIFY(newPicture());
     }
@@ -593,7 +594,7 @@ private slots:
         // the camera over its last picture, and starts again once the camera
         // is heard from on the new session, however long it takes to sign in
         // anew.
-        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), 2 * k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->cameraOnline(), 2 * k_waitMs);
         QVERIFY(shown(m_pictureTexts, QStringLiteral("The camera is offline. Waiting for it..."), pictureFrom));
         QVERIFY2(newPicture(4 * k_waitMs),
                  qPrintable(QStringLiteral("picture: %1; status: %2")
@@ -604,7 +605,7 @@ private slots:
     void stallsLowerTheBitrateLevel()
     {
         liveView();
-        QCOMPARE(window()->bitrateLevel(), 2);
+        QCOMPARE(window()->camera()->bitrateLevel(), 2);
         // Five times a second and more without a picture: the helper that
         // carries the stream is held still.
         const qint64 helper = window()->client()->jingleView()->helper().processId();
@@ -621,9 +622,9 @@ private slots:
         }
         // Lowered, and the camera told; a loaded machine may add stalls of
         // its own and lower it once more.
-        QTRY_VERIFY(window()->bitrateLevel() < 2);
+        QTRY_VERIFY(window()->camera()->bitrateLevel() < 2);
         QTRY_COMPARE_WITH_TIMEOUT(param(commands(QStringLiteral("stream_video_bitsrate")).last(), "bitsrate"),
-                                  QString::number(window()->bitrateLevel()), k_waitMs);
+                                  QString::number(window()->camera()->bitrateLevel()), k_waitMs);
     }
 
     void playbackFetchesTheRangeAndSeeks()
@@ -631,7 +632,7 @@ private slots:
         const QJsonArray recordings{QJsonObject{{"start", "2026/01/01 08:00:00"}, {"end", "2026/01/01 08:10:00"}}};
         liveView(QJsonObject{{"recordings", recordings}});
         pressItem(QStringLiteral("playback"));
-        QTRY_VERIFY_WITH_TIMEOUT(window()->playbackStart().isValid(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->playbackStart().isValid(), k_waitMs);
         QCOMPARE(commands(QStringLiteral("stream_record_search_valid_times")).size(), 1);
         QCOMPARE(window()->titleBar()->title(), QStringLiteral("Remote Playback"));
         QSlider *slider = window()->naviBar()->slider();
@@ -644,7 +645,7 @@ private slots:
         QVERIFY2(slider->value() <= 10, qPrintable(QString::number(slider->value())));
 
         // The person drags the slider to 08:05:00 and lets go.
-        QSignalSpy jumps(window()->player(), &OxaPlayer::rp_time_break);
+        QSignalSpy jumps(window()->camera()->player(), &OxaPlayer::rp_time_break);
         slider->setSliderDown(true);
         slider->setValue(300);
         QCOMPARE(window()->naviBar()->positionLabel(), QStringLiteral("2026/01/01 08:05:00"));
@@ -659,8 +660,8 @@ private slots:
 
         // A snapshot of a recorded picture is named after its recorded time.
         pressItem(QStringLiteral("snapshot"));
-        QVERIFY2(QFileInfo(window()->lastSnapshotPath()).fileName().startsWith(QLatin1String("Record_2026_01_01_08_0")),
-                 qPrintable(window()->lastSnapshotPath()));
+        QVERIFY2(QFileInfo(window()->camera()->lastSnapshotPath()).fileName().startsWith(QLatin1String("Record_2026_01_01_08_0")),
+                 qPrintable(window()->camera()->lastSnapshotPath()));
         // Back to live: the playback stream ends first.
         pressItem(QStringLiteral("play"));
         QTRY_VERIFY_WITH_TIMEOUT(!commands(QStringLiteral("stream_recording_dl_stop")).isEmpty(), k_waitMs);
@@ -672,7 +673,7 @@ private slots:
     {
         QVERIFY(newCamera(true, QJsonObject{{"other_viewer", QJsonObject{{"live", 1}, {"playback", 1}}}}));
         signIn();
-        QTRY_VERIFY_WITH_TIMEOUT(window()->viewBusy(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->viewBusy(), k_waitMs);
         QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View.."));
         QVERIFY(window()->messageDialog()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!commands(QStringLiteral("stream_start")).isEmpty(), k_waitMs);
@@ -681,7 +682,7 @@ private slots:
         // About one picture a second, each a new one.
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
         QVERIFY(newPicture());
-        QCOMPARE(window()->viewPhase(), int(Main_Window::PhaseStarting));
+        QCOMPARE(window()->camera()->viewPhase(), int(CameraView::PhaseStarting));
         // Its card is in use as well.
         pressItem(QStringLiteral("playback"));
         QTRY_VERIFY(window()->messageDialog()->isVisible());
@@ -709,10 +710,10 @@ private slots:
     {
         liveView();
         // The stream's own size, whatever size the window shows it at.
-        const QSize size = window()->player()->pictureSize();
+        const QSize size = window()->camera()->player()->pictureSize();
         QVERIFY(!size.isEmpty());
         pressItem(QStringLiteral("snapshot"));
-        const QString first = window()->lastSnapshotPath();
+        const QString first = window()->camera()->lastSnapshotPath();
         QVERIFY(QFile::exists(first));
         QVERIFY(QFileInfo(first).fileName().startsWith(QLatin1String("LIVE_")));
         QImageReader reader(first);
@@ -722,7 +723,7 @@ private slots:
         // Taken again at once: a new file, never the first one overwritten.
         const QDateTime firstWritten = QFileInfo(first).lastModified();
         pressItem(QStringLiteral("snapshot"));
-        const QString second = window()->lastSnapshotPath();
+        const QString second = window()->camera()->lastSnapshotPath();
         QVERIFY(second != first);
         QVERIFY(QFile::exists(second));
         QCOMPARE(QFileInfo(first).lastModified(), firstWritten);
@@ -737,13 +738,13 @@ private slots:
     {
         liveView();
         pressItem(QStringLiteral("save"));
-        QVERIFY(window()->isRecording());
+        QVERIFY(window()->camera()->isRecording());
         QCOMPARE(window()->naviBar()->item(QStringLiteral("save"))->iconName(), QStringLiteral(":/image/record_on.png"));
-        const QString path = window()->lastRecordingPath();
+        const QString path = window()->camera()->lastRecordingPath();
         QVERIFY(path.endsWith(QLatin1String(".mkv")));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 20000, k_waitMs);
         pressItem(QStringLiteral("save"));
-        QVERIFY(!window()->isRecording());
+        QVERIFY(!window()->camera()->isRecording());
         QCOMPARE(window()->naviBar()->item(QStringLiteral("save"))->iconName(), QStringLiteral(":/image/record.png"));
 
         QProcess probe;

@@ -8,6 +8,7 @@
 #include "CJingleView.h"
 #include "LoginDriver.h"
 #include "ReSetPasswdDialog.h"
+#include "CameraView.h"
 #include "Main_Window.h"
 #include "OxaClient.h"
 #include "ServiceStack.h"
@@ -86,7 +87,7 @@ private:
         QVERIFY(m_cam->waitOnline());
         m_frame = std::make_unique<BackgroundFrame>();
         m_frame->show();
-        window()->setAudioEnabled(false);
+        window()->camera()->setAudioEnabled(false);
         if (announced)
             QTRY_COMPARE_WITH_TIMEOUT(window()->upnp()->serials(), QStringList{m_user}, k_waitMs);
     }
@@ -144,10 +145,10 @@ private slots:
     {
         startCameraAndWindow(QStringLiteral("410003"));
         QVERIFY(signInThroughDialog(window()->loginDialog(), m_user, k_password, k_waitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(window()->viewOnLan() && !window()->showImage()->picture().isNull(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->viewOnLan() && !window()->showImage()->picture().isNull(), k_waitMs);
         window()->on_item_clicked(QStringLiteral("playback::left"));
-        QTRY_VERIFY_WITH_TIMEOUT(window()->viewKind() == Main_Window::KindPlayback && window()->viewOnLan()
-                                     && window()->playbackStart().isValid(),
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->viewKind() == CameraView::KindPlayback && window()->camera()->viewOnLan()
+                                     && window()->camera()->playbackStart().isValid(),
                                  k_waitMs);
         const QImage before = window()->showImage()->picture();
         QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->picture() != before, k_waitMs);
@@ -160,7 +161,7 @@ private slots:
         QVERIFY(slider->maximum() > target);
         slider->setValue(target);
         window()->on_slider_released();
-        const QString position = window()->playbackStart().addSecs(target).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+        const QString position = window()->camera()->playbackStart().addSecs(target).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
         QTRY_COMPARE_WITH_TIMEOUT(actions(QStringLiteral("upnp")), QStringList{"Seek"}, k_waitMs);
         QJsonObject seek;
         for (const QJsonObject &c : m_cam->commands())
@@ -183,22 +184,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
         QVERIFY(!params("stream_start", "url").isEmpty());
         QVERIFY(window()->client()->jingleView()->isRunning());
-        QVERIFY(!window()->viewOnLan());
+        QVERIFY(!window()->camera()->viewOnLan());
         UpnpCamera::Options o;
         o.serial = m_user;
         o.password = k_password;
         UpnpCamera announce(o);
         QString error;
         QVERIFY2(announce.start(&error), qPrintable(error));
-        QTRY_VERIFY_WITH_TIMEOUT(window()->viewOnLan(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->viewOnLan(), k_waitMs);
         // The helper's stream is given back, and the pictures come from the LAN port.
         QTRY_VERIFY_WITH_TIMEOUT(!params("stream_stop", "url").isEmpty(), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window()->client()->jingleView()->isRunning(), k_waitMs);
         const QImage before = window()->showImage()->picture();
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull() && window()->showImage()->picture() != before,
                                  k_waitMs);
-        QVERIFY(window()->viewOnLan());
-        QCOMPARE(window()->viewKind(), Main_Window::KindLive);
+        QVERIFY(window()->camera()->viewOnLan());
+        QCOMPARE(window()->camera()->viewKind(), CameraView::KindLive);
     }
 
     void liveViewGoesStraightToTheCamera()
@@ -209,10 +210,10 @@ private slots:
                              QJsonObject{{QStringLiteral("clock"),
                                           QJsonObject{{QStringLiteral("timezone"), zoneAheadOfComputer(3)}}}});
         QVERIFY(signInThroughDialog(window()->loginDialog(), m_user, k_password, k_waitMs));
-        QTRY_VERIFY_WITH_TIMEOUT(window()->cameraOnline(), k_waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->cameraOnline(), k_waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(params("set_timezone", "timezone"), QStringList{zoneAheadOfComputer(0)}, k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
-        QVERIFY(window()->viewOnLan());
+        QVERIFY(window()->camera()->viewOnLan());
         QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));
         // No helper, no stream asked of the cloud; the LAN quality was set.
         // The quality goes through the cloud while the pictures come

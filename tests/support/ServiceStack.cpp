@@ -96,6 +96,11 @@ bool ServiceStack::addUser(const QString &user, const QString &password)
     return run({QStringLiteral("adduser"), m_tmp.path(), user}, nullptr, password.toUtf8() + '\n');
 }
 
+bool ServiceStack::addContacts(const QString &user, const QStringList &cameras)
+{
+    return run(QStringList{QStringLiteral("contacts"), m_tmp.path(), user} + cameras);
+}
+
 QString ServiceStack::value(const QString &name) const
 {
     return m_env.value(name);

@@ -49,6 +49,9 @@ public:
     QString errorString() const { return m_error; }
 
     bool addUser(const QString &user, const QString &password);
+    // Makes the accounts contacts of each other (as a binding does); for
+    // accounts not signed in yet.
+    bool addContacts(const QString &user, const QStringList &cameras);
 
     // The ORVANE_... values the stack wrote, e.g. value("ORVANE_XMPP_PORT").
     QString value(const QString &name) const;
