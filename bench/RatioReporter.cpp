@@ -18,17 +18,21 @@ void RatioReporter::ReportRuns(const std::vector<Run> &runs)
     ConsoleReporter::ReportRuns(runs);
 }
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 namespace {
 
 double medianOf(const std::map<std::string, std::vector<double>> &samples, const std::string &name)
 {
     const auto it = samples.find(name);
-    if (it == samples.end() || it->second.empty())
-        return 0.0;
-    std::vector<double> sorted = it->second;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t n = sorted.size();
-    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    return it == samples.end() ? 0.0 : median(it->second);
 }
 
 } // namespace

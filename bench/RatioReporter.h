@@ -29,6 +29,9 @@ private:
     std::map<std::string, std::vector<double>> m_cpuSeconds; // the same, CPU time
 };
 
+// The median of some values; 0 for none.
+double median(std::vector<double> values);
+
 // Main of a benchmark program: runs everything, then prints the ratios.
 // Unless the command line says otherwise, each benchmark is repeated 5 times
 // and the repetitions of all benchmarks are interleaved in random order, so

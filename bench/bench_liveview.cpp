@@ -17,6 +17,10 @@
 //    raster paints on the CPU too (under Xvfb SDL would otherwise pick
 //    Mesa's software OpenGL). -nodisp would not be a peer: ffplay then
 //    decodes no video at all.
+//  - live_cpu/ffmpeg_floor: ffmpeg decoding the same bytes on one thread
+//    at their real pace (-threads 1 -re ... -f null), sound left out: the
+//    floor of any software player, which must decode every picture too;
+//    "viewer / ffmpeg_floor" is what everything after decoding costs.
 //  Neither plays sound (no sound device here): ffplay -an, the viewer with
 //  its audio output off. Each runs ORVANE_BENCH_SECONDS (default 15) from
 //  its start, connection and probing included; the time of a run is the
@@ -31,6 +35,7 @@
 // Needs a display for both windows: run under xvfb-run (bench/README.md).
 #include "ChildProcess.h"
 #include "RatioReporter.h"
+#include "RecordedStream.h"
 #include "StreamReplay.h"
 
 extern "C" {
@@ -65,119 +70,6 @@ std::map<std::string, std::vector<double>> g_peakMiB;
 
 constexpr int k_fps = 25;
 std::vector<StreamReplay::Chunk> g_stream; // recorded once, replayed by every run
-
-struct Packet
-{
-    int64_t pos = 0; // of the packet's block in the stream
-    double ms = 0;   // its time stamp
-    bool video = false;
-};
-
-// The packets of a Matroska stream held in memory, in stream order; empty
-// when it does not open.
-std::vector<Packet> demux(const std::string &content)
-{
-    std::vector<Packet> packets;
-    char path[] = "/tmp/bench_liveview-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        return packets;
-    const bool written = ::write(fd, content.data(), content.size()) == ssize_t(content.size());
-    ::close(fd);
-    AVFormatContext *format = nullptr;
-    if (written && avformat_open_input(&format, path, nullptr, nullptr) >= 0) {
-        if (avformat_find_stream_info(format, nullptr) >= 0) {
-            AVPacket *packet = av_packet_alloc();
-            while (av_read_frame(format, packet) >= 0) {
-                const AVStream *stream = format->streams[packet->stream_index];
-                if (packet->pts != AV_NOPTS_VALUE && packet->pos >= 0)
-                    packets.push_back({ packet->pos, double(packet->pts) * av_q2d(stream->time_base) * 1e3,
-                                        stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO });
-                av_packet_unref(packet);
-            }
-            av_packet_free(&packet);
-        }
-        avformat_close_input(&format);
-    }
-    ::unlink(path);
-    return packets;
-}
-
-// The content cut at each packet, each piece due at its packet's time
-// stamp: the pace of a camera that keeps its frame rate, whatever the
-// encoder's pace was while it was recorded. What precedes the first packet
-// (the stream head) goes at once.
-std::vector<StreamReplay::Chunk> paced(const std::string &content, const std::vector<Packet> &packets)
-{
-    std::vector<StreamReplay::Chunk> chunks;
-    double latest = 0;
-    for (size_t i = 0; i < packets.size(); ++i) {
-        const int64_t from = i == 0 ? 0 : packets[i].pos;
-        const int64_t to = i + 1 < packets.size() ? packets[i + 1].pos : int64_t(content.size());
-        if (to <= from)
-            continue;
-        latest = std::max(latest, packets[i].ms - packets[0].ms);
-        chunks.push_back({ latest, content.substr(size_t(from), size_t(to - from)) });
-    }
-    return chunks;
-}
-
-// Records the camera's stream for the runs, as long as a run plus a margin
-// in time stamps, and paces it by them: a shared machine may keep the
-// encoder from real time while it records. A recording with pictures
-// missing is taken again, up to three times. The recording is kept in the
-// build folder and used again by later runs of the benchmark.
-bool recordStream(double seconds)
-{
-    const std::string cache = k_bin + "/../bench-data/streamcam-1920x1080-" + std::to_string(k_fps) + "fps-"
-                              + std::to_string(int(seconds)) + "s.mkv";
-    for (int attempt = 0; attempt <= 3; ++attempt) {
-        std::string content, error;
-        if (attempt == 0) {
-            std::ifstream kept(cache, std::ios::binary);
-            content.assign(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>());
-            if (content.empty())
-                continue;
-        } else {
-            ChildProcess camera;
-            std::string address;
-            if (!camera.start({ k_bin + "/orvane-streamcam", "--mode", "helper", "--port", "0", "--bind",
-                                "127.0.0.1", "--framing", "none", "--content", "mkv", "--audio", "amr", "--size",
-                                "1920x1080", "--fps", std::to_string(k_fps), "--noise", "8" })
-                || !camera.waitForLine("listening on ", &address, 10000)) {
-                std::fprintf(stderr, "bench_liveview: the camera did not start\n");
-                return false;
-            }
-            const int port = std::atoi(address.substr(address.rfind(':') + 1).c_str());
-            const auto enough = [seconds](const std::string &c) {
-                const std::vector<Packet> p = demux(c);
-                return p.size() > 1 && p.back().ms - p.front().ms >= seconds * 1e3;
-            };
-            const bool recorded = StreamReplay::record(port, 2, 10 * seconds, enough, &content, &error);
-            camera.terminate();
-            if (!recorded) {
-                std::printf("stream: %s (recording %d)\n", error.c_str(), attempt);
-                continue;
-            }
-        }
-        const std::vector<Packet> packets = demux(content);
-        const auto frames = std::count_if(packets.begin(), packets.end(), [](const Packet &p) { return p.video; });
-        const double span = packets.empty() ? 0 : (packets.back().ms - packets.front().ms) / 1e3;
-        std::printf("stream: 1920x1080 at %d fps, %d pictures over %.1f s, %.0f kbit/s (%s)\n", k_fps, int(frames),
-                    span, span > 0 ? double(content.size()) * 8 / span / 1000 : 0.0,
-                    attempt == 0 ? cache.c_str() : ("recording " + std::to_string(attempt)).c_str());
-        if (span >= seconds - 1 && frames >= int(0.95 * k_fps * span)) {
-            g_stream = paced(content, packets);
-            if (attempt > 0) {
-                std::filesystem::create_directories(std::filesystem::path(cache).parent_path());
-                std::ofstream(cache, std::ios::binary).write(content.data(), std::streamsize(content.size()));
-            }
-            return true;
-        }
-    }
-    std::fprintf(stderr, "bench_liveview: the camera did not keep its frame rate on this machine now\n");
-    return false;
-}
 
 void report(benchmark::State &state, const std::string &side, const ChildProcess::Usage &u)
 {
@@ -242,6 +134,24 @@ void liveFfplay(benchmark::State &state)
     });
 }
 
+void liveFfmpegFloor(benchmark::State &state)
+{
+    const int seconds = runSeconds();
+    eachOnFreshReplay(state, [&](int port) -> std::string {
+        ChildProcess ffmpeg;
+        if (!ffmpeg.start({ "/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-threads", "1", "-re",
+                            "-i", "http://127.0.0.1:" + std::to_string(port) + "/xxx.mkv", "-an", "-f", "null", "-" }))
+            return "ffmpeg did not start";
+        std::string ignored;
+        ffmpeg.waitForLine("\x01", &ignored, seconds * 1000); // no such line: the run's duration
+        const ChildProcess::Usage u = ffmpeg.terminate();
+        if (u.wallSeconds < seconds)
+            return "ffmpeg ended before its time";
+        report(state, "ffmpeg_floor", u);
+        return {};
+    });
+}
+
 void firstPictureViewer(benchmark::State &state)
 {
     eachOnFreshReplay(state, [&](int port) -> std::string {
@@ -300,19 +210,11 @@ void firstPictureFfmpeg(benchmark::State &state)
     });
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 } // namespace
 
 BENCHMARK(liveViewer)->Name("live_cpu/viewer")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(liveFfplay)->Name("live_cpu/ffplay")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(liveFfmpegFloor)->Name("live_cpu/ffmpeg_floor")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(firstPictureViewer)->Name("first_picture/viewer")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(firstPictureFfmpeg)->Name("first_picture/ffmpeg")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -322,11 +224,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_liveview: needs a display, e.g. xvfb-run -a -s '-screen 0 1280x1024x24' %s\n", argv[0]);
         return 2;
     }
-    if (!recordStream(runSeconds() + 3))
+    if (!RecordedStream::load(k_bin, RecordedStream::Spec{1920, 1080, k_fps}, runSeconds() + 3, &g_stream))
         return 1;
     const char *suffix = "/iterations:1/manual_time";
     const int status = runWithRatios(argc, argv,
                                      { { std::string("live_cpu/viewer") + suffix, std::string("live_cpu/ffplay") + suffix },
+                                       { std::string("live_cpu/viewer") + suffix,
+                                         std::string("live_cpu/ffmpeg_floor") + suffix },
                                        { std::string("first_picture/viewer") + suffix,
                                          std::string("first_picture/ffmpeg") + suffix } });
     const double ours = median(g_peakMiB["viewer"]);

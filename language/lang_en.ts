@@ -169,7 +169,7 @@
     <context>
         <name>Main_Window</name>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="977" />
+            <location filename="../shell/Main_Window.cpp" line="986" />
             <source>Cameras</source>
             <translation type="unfinished" />
         </message>
@@ -179,12 +179,12 @@
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="332" />
+            <location filename="../shell/Main_Window.cpp" line="336" />
             <source>Signed in as %1</source>
             <translation type="unfinished" />
         </message>
         <message numerus="yes">
-            <location filename="../shell/Main_Window.cpp" line="375" />
+            <location filename="../shell/Main_Window.cpp" line="379" />
             <source>Connection lost; reconnecting in %n s</source>
             <translation type="unfinished">
                 <numerusform />
@@ -192,58 +192,58 @@
             </translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="377" />
+            <location filename="../shell/Main_Window.cpp" line="381" />
             <source>Reconnecting...</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="400" />
+            <location filename="../shell/Main_Window.cpp" line="404" />
             <source>Camera %1 is online</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="412" />
+            <location filename="../shell/Main_Window.cpp" line="416" />
             <source>Camera %1 is offline</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="434" />
+            <location filename="../shell/Main_Window.cpp" line="438" />
             <source>Model: %1  Firmware: %2</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="474" />
+            <location filename="../shell/Main_Window.cpp" line="478" />
             <source>Recording Storage Error</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="475" />
+            <location filename="../shell/Main_Window.cpp" line="479" />
             <source>Do you want to format storage device?
 It will clean stored recording media and then reboot camera!</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="495" />
+            <location filename="../shell/Main_Window.cpp" line="499" />
             <source>Rebooting</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="495" />
+            <location filename="../shell/Main_Window.cpp" line="499" />
             <source>The camera is restarting. The view comes back when it is online again.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="463" />
+            <location filename="../shell/Main_Window.cpp" line="467" />
             <source>Setting</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="464" />
+            <location filename="../shell/Main_Window.cpp" line="468" />
             <source>The camera did not come online.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="666" />
+            <location filename="../shell/Main_Window.cpp" line="675" />
             <source>Microblog Share Setting</source>
             <translation type="unfinished" />
         </message>
@@ -256,27 +256,27 @@ It will clean stored recording media and then reboot camera!</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="632" />
+            <location filename="../shell/Main_Window.cpp" line="641" />
             <source>Camera is not ready for setting.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="874" />
+            <location filename="../shell/Main_Window.cpp" line="883" />
             <source>Bind Camera</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="942" />
+            <location filename="../shell/Main_Window.cpp" line="951" />
             <source>Bound Error</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="942" />
+            <location filename="../shell/Main_Window.cpp" line="951" />
             <source>Your sina account has already bound to a camera,so turn to the original one.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="950" />
+            <location filename="../shell/Main_Window.cpp" line="959" />
             <source>Microblog account: %1</source>
             <translation type="unfinished" />
         </message>
@@ -1825,42 +1825,42 @@ please check if time collide?</source>
     <context>
         <name>CameraWall</name>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="260" />
+            <location filename="../shell/CameraWall.cpp" line="263" />
             <source>No password is saved for this camera.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="252" />
+            <location filename="../shell/CameraWall.cpp" line="255" />
             <source>The camera&apos;s server could not be reached.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="251" />
+            <location filename="../shell/CameraWall.cpp" line="254" />
             <source>The camera refused its saved password.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="483" />
+            <location filename="../shell/CameraWall.cpp" line="486" />
             <source>reconnecting</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="481" />
+            <location filename="../shell/CameraWall.cpp" line="484" />
             <source>live</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="480" />
+            <location filename="../shell/CameraWall.cpp" line="483" />
             <source>connecting</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="479" />
+            <location filename="../shell/CameraWall.cpp" line="482" />
             <source>offline</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="482" />
+            <location filename="../shell/CameraWall.cpp" line="485" />
             <source>refused</source>
             <translation type="unfinished" />
         </message>

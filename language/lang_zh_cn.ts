@@ -170,7 +170,7 @@
     <context>
         <name>Main_Window</name>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="977" />
+            <location filename="../shell/Main_Window.cpp" line="986" />
             <source>Cameras</source>
             <translation>摄像头</translation>
         </message>
@@ -180,71 +180,71 @@
             <translation>欢迎</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="332" />
+            <location filename="../shell/Main_Window.cpp" line="336" />
             <source>Signed in as %1</source>
             <translation>已登录：%1</translation>
         </message>
         <message numerus="yes">
-            <location filename="../shell/Main_Window.cpp" line="375" />
+            <location filename="../shell/Main_Window.cpp" line="379" />
             <source>Connection lost; reconnecting in %n s</source>
             <translation>
                 <numerusform>连接已断开，%n 秒后重新连接</numerusform>
             </translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="377" />
+            <location filename="../shell/Main_Window.cpp" line="381" />
             <source>Reconnecting...</source>
             <translation>正在重新连接...</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="400" />
+            <location filename="../shell/Main_Window.cpp" line="404" />
             <source>Camera %1 is online</source>
             <translation>摄像头 %1 在线</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="412" />
+            <location filename="../shell/Main_Window.cpp" line="416" />
             <source>Camera %1 is offline</source>
             <translation>摄像头 %1 离线</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="434" />
+            <location filename="../shell/Main_Window.cpp" line="438" />
             <source>Model: %1  Firmware: %2</source>
             <translation>型号：%1  固件：%2</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="474" />
+            <location filename="../shell/Main_Window.cpp" line="478" />
             <source>Recording Storage Error</source>
             <translation>录像存储错误</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="475" />
+            <location filename="../shell/Main_Window.cpp" line="479" />
             <source>Do you want to format storage device?
 It will clean stored recording media and then reboot camera!</source>
             <translation>要格式化存储设备吗？
 这将清除已存储的录像，然后重启摄像头！</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="495" />
+            <location filename="../shell/Main_Window.cpp" line="499" />
             <source>Rebooting</source>
             <translation>正在重启</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="495" />
+            <location filename="../shell/Main_Window.cpp" line="499" />
             <source>The camera is restarting. The view comes back when it is online again.</source>
             <translation>摄像头正在重启，重新上线后画面会恢复。</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="463" />
+            <location filename="../shell/Main_Window.cpp" line="467" />
             <source>Setting</source>
             <translation>设置</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="464" />
+            <location filename="../shell/Main_Window.cpp" line="468" />
             <source>The camera did not come online.</source>
             <translation>摄像头没有上线。</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="666" />
+            <location filename="../shell/Main_Window.cpp" line="675" />
             <source>Microblog Share Setting</source>
             <translation>微博分享设置</translation>
         </message>
@@ -257,27 +257,27 @@ It will clean stored recording media and then reboot camera!</source>
             <translation>实时视频</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="632" />
+            <location filename="../shell/Main_Window.cpp" line="641" />
             <source>Camera is not ready for setting.</source>
             <translation>摄像机尚未就绪，无法设置。</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="874" />
+            <location filename="../shell/Main_Window.cpp" line="883" />
             <source>Bind Camera</source>
             <translation>绑定摄像机</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="942" />
+            <location filename="../shell/Main_Window.cpp" line="951" />
             <source>Bound Error</source>
             <translation>绑定错误</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="942" />
+            <location filename="../shell/Main_Window.cpp" line="951" />
             <source>Your sina account has already bound to a camera,so turn to the original one.</source>
             <translation>您的新浪账号已绑定摄像机，将转到原摄像机。</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="950" />
+            <location filename="../shell/Main_Window.cpp" line="959" />
             <source>Microblog account: %1</source>
             <translation>微博账号：%1</translation>
         </message>
@@ -1836,42 +1836,42 @@ please check if time collide?</source>
     <context>
         <name>CameraWall</name>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="260" />
+            <location filename="../shell/CameraWall.cpp" line="263" />
             <source>No password is saved for this camera.</source>
             <translation>此摄像头没有保存密码。</translation>
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="252" />
+            <location filename="../shell/CameraWall.cpp" line="255" />
             <source>The camera&apos;s server could not be reached.</source>
             <translation>无法连接摄像头的服务器。</translation>
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="251" />
+            <location filename="../shell/CameraWall.cpp" line="254" />
             <source>The camera refused its saved password.</source>
             <translation>摄像头拒绝了保存的密码。</translation>
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="483" />
+            <location filename="../shell/CameraWall.cpp" line="486" />
             <source>reconnecting</source>
             <translation>正在重连</translation>
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="481" />
+            <location filename="../shell/CameraWall.cpp" line="484" />
             <source>live</source>
             <translation>直播中</translation>
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="480" />
+            <location filename="../shell/CameraWall.cpp" line="483" />
             <source>connecting</source>
             <translation>正在连接</translation>
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="479" />
+            <location filename="../shell/CameraWall.cpp" line="482" />
             <source>offline</source>
             <translation>离线</translation>
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="482" />
+            <location filename="../shell/CameraWall.cpp" line="485" />
             <source>refused</source>
             <translation>已拒绝</translation>
         </message>

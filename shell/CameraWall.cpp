@@ -207,11 +207,14 @@ void CameraWall::rebuild()
         m_tiles.push_back(std::move(tile));
     }
     // Cameras no longer chosen: stopped with their helpers and sessions.
+    // The one in the single view stays until it is given back.
     for (auto &tile : old) {
         if (!tile)
             continue;
-        if (tile->view.get() == m_lent)
-            m_lent = nullptr;
+        if (tile->view.get() == m_lent) {
+            m_tiles.push_back(std::move(tile));
+            continue;
+        }
         tile->view.reset();
         tile->session->closeChannel(tile->channel);
         if (tile->ownSession)

@@ -135,7 +135,11 @@ Main_Window::Main_Window(QWidget *parent) : QGraphicsView(parent)
 Main_Window::~Main_Window()
 {
     // The cameras' players and their threads end before the window's
-    // members go; the wall's tiles before the scene that shows them.
+    // members go; the wall's tiles before the scene that shows them,
+    // without a word to anyone: the window goes too.
+    if (m_wall)
+        m_wall->blockSignals(true);
+    shutWall();
     delete m_wall;
     delete m_ownCamera;
     qApp->removeTranslator(&m_translator);
@@ -501,6 +505,11 @@ void Main_Window::on_item_clicked(const QString &text)
 {
     const QString name = text.section(QStringLiteral("::"), 0, 0);
     const bool right = text.section(QStringLiteral("::"), 1) == QLatin1String("right");
+    // Over the wall only the window's own items act: the view's are for
+    // one camera.
+    static const QStringList k_windowItems{QStringLiteral("user"), QStringLiteral("minimum"), QStringLiteral("close")};
+    if (wallShown() && !k_windowItems.contains(name))
+        return;
     if (name == QLatin1String("play")) {
         m_camera->restart();
     } else if (name == QLatin1String("playback")) {

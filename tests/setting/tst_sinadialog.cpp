@@ -193,9 +193,12 @@ void TestSinaDialog::shareAfterSignIn()
     QVERIFY(stop->isEnabled());
     QVERIFY(!start->isEnabled());
 
+    // The camera's answer to the status asked above may come after the
+    // click and show the share running a moment longer; its answer to the
+    // stop ends that.
     QTest::mouseClick(stop, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(cameraWeibo().value(QStringLiteral("enable")).toString(), QStringLiteral("0"), k_waitMs);
-    QVERIFY(start->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), k_waitMs);
 
     // Reopened once more: stopped, the settings kept, start offered again.
     m_dialog->setup(m_camJid, QString(), QString(), 1);

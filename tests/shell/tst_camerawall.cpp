@@ -233,9 +233,10 @@ private slots:
         for (CameraTile *tile : wall()->pageTiles())
             QTRY_COMPARE_WITH_TIMEOUT(tile->stateText(), QStringLiteral("live"), k_waitMs);
         VERIFY_ALL_MOVE(wall()->pageTiles());
-        // Small tiles ask for the lowest resolution, each on a helper of its own.
+        // Small tiles ask for the lowest resolution, each on a helper of its
+        // own (the single view may have asked for its own before the wall).
         for (const QString &serial : serials)
-            QCOMPARE(resolutionsAsked(serial).value(0), QStringLiteral("0"));
+            QCOMPARE(resolutionsAsked(serial).value(resolutionsAsked(serial).size() - 1), QStringLiteral("0"));
         const QList<qint64> helpers = wallHelpers();
         QCOMPARE(QSet<qint64>(helpers.begin(), helpers.end()).size(), 4);
 
