@@ -179,12 +179,12 @@
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="336" />
+            <location filename="../shell/Main_Window.cpp" line="340" />
             <source>Signed in as %1</source>
             <translation type="unfinished" />
         </message>
         <message numerus="yes">
-            <location filename="../shell/Main_Window.cpp" line="379" />
+            <location filename="../shell/Main_Window.cpp" line="383" />
             <source>Connection lost; reconnecting in %n s</source>
             <translation type="unfinished">
                 <numerusform />
@@ -192,58 +192,58 @@
             </translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="381" />
+            <location filename="../shell/Main_Window.cpp" line="385" />
             <source>Reconnecting...</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="404" />
+            <location filename="../shell/Main_Window.cpp" line="408" />
             <source>Camera %1 is online</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="416" />
+            <location filename="../shell/Main_Window.cpp" line="420" />
             <source>Camera %1 is offline</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="438" />
+            <location filename="../shell/Main_Window.cpp" line="442" />
             <source>Model: %1  Firmware: %2</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="478" />
+            <location filename="../shell/Main_Window.cpp" line="482" />
             <source>Recording Storage Error</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="479" />
+            <location filename="../shell/Main_Window.cpp" line="483" />
             <source>Do you want to format storage device?
 It will clean stored recording media and then reboot camera!</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="499" />
+            <location filename="../shell/Main_Window.cpp" line="503" />
             <source>Rebooting</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="499" />
+            <location filename="../shell/Main_Window.cpp" line="503" />
             <source>The camera is restarting. The view comes back when it is online again.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="467" />
+            <location filename="../shell/Main_Window.cpp" line="471" />
             <source>Setting</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="468" />
+            <location filename="../shell/Main_Window.cpp" line="472" />
             <source>The camera did not come online.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="675" />
+            <location filename="../shell/Main_Window.cpp" line="679" />
             <source>Microblog Share Setting</source>
             <translation type="unfinished" />
         </message>
@@ -256,7 +256,7 @@ It will clean stored recording media and then reboot camera!</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="641" />
+            <location filename="../shell/Main_Window.cpp" line="645" />
             <source>Camera is not ready for setting.</source>
             <translation type="unfinished" />
         </message>

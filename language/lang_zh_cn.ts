@@ -180,71 +180,71 @@
             <translation>欢迎</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="336" />
+            <location filename="../shell/Main_Window.cpp" line="340" />
             <source>Signed in as %1</source>
             <translation>已登录：%1</translation>
         </message>
         <message numerus="yes">
-            <location filename="../shell/Main_Window.cpp" line="379" />
+            <location filename="../shell/Main_Window.cpp" line="383" />
             <source>Connection lost; reconnecting in %n s</source>
             <translation>
                 <numerusform>连接已断开，%n 秒后重新连接</numerusform>
             </translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="381" />
+            <location filename="../shell/Main_Window.cpp" line="385" />
             <source>Reconnecting...</source>
             <translation>正在重新连接...</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="404" />
+            <location filename="../shell/Main_Window.cpp" line="408" />
             <source>Camera %1 is online</source>
             <translation>摄像头 %1 在线</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="416" />
+            <location filename="../shell/Main_Window.cpp" line="420" />
             <source>Camera %1 is offline</source>
             <translation>摄像头 %1 离线</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="438" />
+            <location filename="../shell/Main_Window.cpp" line="442" />
             <source>Model: %1  Firmware: %2</source>
             <translation>型号：%1  固件：%2</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="478" />
+            <location filename="../shell/Main_Window.cpp" line="482" />
             <source>Recording Storage Error</source>
             <translation>录像存储错误</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="479" />
+            <location filename="../shell/Main_Window.cpp" line="483" />
             <source>Do you want to format storage device?
 It will clean stored recording media and then reboot camera!</source>
             <translation>要格式化存储设备吗？
 这将清除已存储的录像，然后重启摄像头！</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="499" />
+            <location filename="../shell/Main_Window.cpp" line="503" />
             <source>Rebooting</source>
             <translation>正在重启</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="499" />
+            <location filename="../shell/Main_Window.cpp" line="503" />
             <source>The camera is restarting. The view comes back when it is online again.</source>
             <translation>摄像头正在重启，重新上线后画面会恢复。</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="467" />
+            <location filename="../shell/Main_Window.cpp" line="471" />
             <source>Setting</source>
             <translation>设置</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="468" />
+            <location filename="../shell/Main_Window.cpp" line="472" />
             <source>The camera did not come online.</source>
             <translation>摄像头没有上线。</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="675" />
+            <location filename="../shell/Main_Window.cpp" line="679" />
             <source>Microblog Share Setting</source>
             <translation>微博分享设置</translation>
         </message>
@@ -257,7 +257,7 @@ It will clean stored recording media and then reboot camera!</source>
             <translation>实时视频</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="641" />
+            <location filename="../shell/Main_Window.cpp" line="645" />
             <source>Camera is not ready for setting.</source>
             <translation>摄像机尚未就绪，无法设置。</translation>
         </message>

@@ -195,8 +195,12 @@ void Main_Window::setTitle(const char *text, const QString &suffix)
 
 void Main_Window::onCameraTitle()
 {
+    // The camera's view, or the welcome while nothing is viewed.
     const CameraView::Title title = m_camera->title();
-    setTitle(title.text, title.suffix);
+    if (title.text)
+        setTitle(title.text, title.suffix);
+    else
+        setTitle(QT_TR_NOOP("Welcome"));
 }
 
 void Main_Window::setStatus(const QString &text)
@@ -698,11 +702,7 @@ void Main_Window::onPanelClosed()
         return;
     }
     // Back to what runs underneath: the view goes on while panels show.
-    const CameraView::Title title = m_camera->title();
-    if (title.text)
-        setTitle(title.text, title.suffix);
-    else
-        setTitle(QT_TR_NOOP("Welcome"));
+    onCameraTitle();
 }
 
 void Main_Window::on_dl_flag_path_changed(const QString &path, const QString &snap)
@@ -1007,8 +1007,6 @@ void Main_Window::closeWall()
     m_showImage->show();
     m_naviBar->show();
     onCameraTitle();
-    if (!m_titleText)
-        setTitle(QT_TR_NOOP("Welcome"));
     m_ownCamera->startLive();
 }
 
