@@ -11,6 +11,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -22,6 +23,9 @@ namespace {
 const QString k_interface = QString::fromLatin1(AlarmNotifier::k_service);
 // Shown until the person dismisses it: an alarm is not to be missed.
 constexpr int k_neverExpires = 0;
+// The specification's urgency levels.
+constexpr uchar k_normal = 1;
+constexpr uchar k_critical = 2;
 
 QString cameraIdOf(const QString &jid)
 {
@@ -37,19 +41,8 @@ AlarmNotifier::AlarmNotifier(QObject *parent) : QObject(parent)
 
 void AlarmNotifier::notify(const QString &cameraJid)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        emit notified(0);
+    if (!begin())
         return;
-    }
-    if (!m_listening) {
-        // Only the notification service's signals count, not another sender's.
-        bus.connect(k_interface, QString::fromLatin1(k_path), k_interface, QStringLiteral("ActionInvoked"), this,
-                    SLOT(onActionInvoked(uint, QString)));
-        bus.connect(k_interface, QString::fromLatin1(k_path), k_interface, QStringLiteral("NotificationClosed"), this,
-                    SLOT(onNotificationClosed(uint, uint)));
-        m_listening = true;
-    }
     const QString id = cameraIdOf(cameraJid);
     if (!AlarmServer::isPlainName(id)) {
         show(cameraJid, QString(), QString());
@@ -113,18 +106,52 @@ void AlarmNotifier::pruneNoticePictures(const QString &dir)
 
 void AlarmNotifier::show(const QString &cameraJid, const QString &entry, const QString &picturePath)
 {
+    // The body may carry markup on some servers; the entry comes from the network.
+    send(cameraJid, tr("Alarm from camera %1").arg(cameraIdOf(cameraJid)), entry.section(QLatin1Char('/'), 1).toHtmlEscaped(),
+         picturePath, k_critical);
+}
+
+void AlarmNotifier::notifyPresence(const QString &cameraJid, bool online, const QDateTime &when)
+{
+    if (!begin())
+        return;
+    const QString id = cameraIdOf(cameraJid);
+    send(cameraJid, online ? tr("Camera %1 is online again").arg(id) : tr("Camera %1 is offline").arg(id),
+         when.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), QString(),
+         online ? k_normal : k_critical);
+}
+
+bool AlarmNotifier::begin()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        emit notified(0);
+        return false;
+    }
+    if (m_listening)
+        return true;
+    // Only the notification service's signals count, not another sender's.
+    bus.connect(k_interface, QString::fromLatin1(k_path), k_interface, QStringLiteral("ActionInvoked"), this,
+                SLOT(onActionInvoked(uint, QString)));
+    bus.connect(k_interface, QString::fromLatin1(k_path), k_interface, QStringLiteral("NotificationClosed"), this,
+                SLOT(onNotificationClosed(uint, uint)));
+    m_listening = true;
+    return true;
+}
+
+void AlarmNotifier::send(const QString &cameraJid, const QString &summary, const QString &body,
+                         const QString &picturePath, uchar urgency)
+{
     QDBusMessage call = QDBusMessage::createMethodCall(k_interface, QString::fromLatin1(k_path), k_interface,
                                                        QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("category"), QStringLiteral("device"));
-    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));   // critical
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(urgency));
     if (!picturePath.isEmpty())
         hints.insert(QStringLiteral("image-path"), QUrl::fromLocalFile(picturePath).toString());
-    // The body may carry markup on some servers; the entry comes from the network.
-    const QString body = entry.section(QLatin1Char('/'), 1).toHtmlEscaped();
     const QStringList actions{QStringLiteral("default"), tr("Alarm Record")};
-    call << QStringLiteral("Orvane") << uint(0) << QStringLiteral("camera-web")
-         << tr("Alarm from camera %1").arg(cameraIdOf(cameraJid)) << body << actions << hints << k_neverExpires;
+    call << QStringLiteral("Orvane") << uint(0) << QStringLiteral("camera-web") << summary << body << actions << hints
+         << k_neverExpires;
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, cameraJid] {
         watcher->deleteLater();

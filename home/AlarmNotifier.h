@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+class QDateTime;
+
 class QNetworkAccessManager;
 
 // Tells the desktop about every alarm through the freedesktop notification
@@ -31,6 +33,9 @@ public:
     // Fetches the camera's newest alarm (log entry and first picture) and
     // shows it; without them the notification still goes out, plain.
     void notify(const QString &cameraJid);
+    // Tells that a camera went offline or came back, at `when`; the action
+    // opens its alarm record, which lists these changes too.
+    void notifyPresence(const QString &cameraJid, bool online, const QDateTime &when);
     // The id the service gave the last notification, 0 before one.
     uint lastId() const { return m_lastId; }
 
@@ -47,6 +52,11 @@ private slots:
 private:
     void fetchPicture(const QString &cameraJid, const QString &entry);
     void show(const QString &cameraJid, const QString &entry, const QString &picturePath);
+    // Whether there is a session bus (else notified(0) has gone out); the
+    // service's signals are listened to from the first call on.
+    bool begin();
+    void send(const QString &cameraJid, const QString &summary, const QString &body, const QString &picturePath,
+              uchar urgency);
     static void pruneNoticePictures(const QString &dir);
 
     QNetworkAccessManager *m_net = nullptr;   // owned

@@ -8,6 +8,7 @@
 #include "MessageDialog.h"
 #include "NetworkPicture.h"
 #include "PictureFile.h"
+#include "PresenceLog.h"
 #include "ServiceConfig.h"
 
 #include <QDir>
@@ -65,6 +66,10 @@ AlterDialog::AlterDialog(QWidget *parent, const QString &cameraJid, const QStrin
     // Both slots above have run (same thread, in connection order).
     connect(m_net, &QNetworkAccessManager::finished, this, [](QNetworkReply *reply) { reply->deleteLater(); });
     connect(this, &AlterDialog::got_new_log, this, &AlterDialog::init_list);
+    // The viewer's own record shows at once; the alarms join it when their
+    // log arrives.
+    addPresenceRows();
+    m_list->sortItems(Qt::DescendingOrder);
     requestLog();
 }
 
@@ -217,13 +222,27 @@ void AlterDialog::init_list()
         auto *item = new QListWidgetItem(it.key(), m_list);
         setWeight(item, it.value() ? k_boldWeight : k_normalWeight);
     }
+    addPresenceRows();
     m_list->setSortingEnabled(true);
     m_list->sortItems(Qt::DescendingOrder);
 }
 
+void AlterDialog::addPresenceRows()
+{
+    // The stem and the time as the alarms show them, and what happened in
+    // words: these rows have no pictures.
+    m_presenceRows.clear();
+    for (const QString &entry : PresenceLog::entries(m_cameraId)) {
+        const QString row = entry.section(QLatin1Char(' '), 0, -2) + QLatin1Char(' ')
+            + (PresenceLog::isOnline(entry) ? tr("Camera came online") : tr("Camera went offline"));
+        m_presenceRows.insert(row);
+        new QListWidgetItem(row, m_list);
+    }
+}
+
 void AlterDialog::on_listWidget_itemDoubleClicked(QListWidgetItem *item)
 {
-    if (!item)
+    if (!item || m_presenceRows.contains(item->text()))
         return;
     setWeight(item, k_normalWeight);
     const QString stem = AlarmServer::stemOf(item->text());

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -17,7 +18,8 @@ class QPushButton;
 class QStackedWidget;
 
 // The alarm record of one camera: downloads the camera's alarm log from
-// the picture server, lists its entries (the ones not seen before in bold),
+// the picture server, lists its entries (the ones not seen before in bold)
+// among the times the viewer saw the camera go offline and come back,
 // shows the ten pictures of an entry as thumbnails and one enlarged, and
 // saves the enlarged one as JPEG.
 //
@@ -72,6 +74,8 @@ protected:
 private:
     void buildUi();
     void requestLog();
+    // The camera's comings and goings from the viewer's presence log.
+    void addPresenceRows();
     void chooseImage(int number);
     void showEnlarged();
     static QStringList readLog(const QString &path);
@@ -87,6 +91,7 @@ private:
     QStringList m_alarmLines;
     QStringList m_newLines;
     QMap<QString, bool> m_unreadMap;   // entry text -> unread
+    QSet<QString> m_presenceRows;      // rows of the presence log, without pictures
     QString m_currentAlarm;
     int m_currentImage = -1;
     bool m_imageMode = false;

@@ -169,22 +169,22 @@
     <context>
         <name>Main_Window</name>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="986" />
+            <location filename="../shell/Main_Window.cpp" line="985" />
             <source>Cameras</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="130" />
+            <location filename="../shell/Main_Window.cpp" line="132" />
             <source>Welcome</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="340" />
+            <location filename="../shell/Main_Window.cpp" line="342" />
             <source>Signed in as %1</source>
             <translation type="unfinished" />
         </message>
         <message numerus="yes">
-            <location filename="../shell/Main_Window.cpp" line="383" />
+            <location filename="../shell/Main_Window.cpp" line="385" />
             <source>Connection lost; reconnecting in %n s</source>
             <translation type="unfinished">
                 <numerusform />
@@ -192,27 +192,27 @@
             </translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="385" />
+            <location filename="../shell/Main_Window.cpp" line="387" />
             <source>Reconnecting...</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="408" />
+            <location filename="../shell/Main_Window.cpp" line="410" />
             <source>Camera %1 is online</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="420" />
+            <location filename="../shell/Main_Window.cpp" line="422" />
             <source>Camera %1 is offline</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="442" />
+            <location filename="../shell/Main_Window.cpp" line="444" />
             <source>Model: %1  Firmware: %2</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="482" />
+            <location filename="../shell/Main_Window.cpp" line="484" />
             <source>Recording Storage Error</source>
             <translation type="unfinished" />
         </message>
@@ -223,27 +223,27 @@ It will clean stored recording media and then reboot camera!</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="503" />
+            <location filename="../shell/Main_Window.cpp" line="505" />
             <source>Rebooting</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="503" />
+            <location filename="../shell/Main_Window.cpp" line="505" />
             <source>The camera is restarting. The view comes back when it is online again.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="471" />
+            <location filename="../shell/Main_Window.cpp" line="473" />
             <source>Setting</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="472" />
+            <location filename="../shell/Main_Window.cpp" line="474" />
             <source>The camera did not come online.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="679" />
+            <location filename="../shell/Main_Window.cpp" line="681" />
             <source>Microblog Share Setting</source>
             <translation type="unfinished" />
         </message>
@@ -256,27 +256,27 @@ It will clean stored recording media and then reboot camera!</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="645" />
+            <location filename="../shell/Main_Window.cpp" line="647" />
             <source>Camera is not ready for setting.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="883" />
+            <location filename="../shell/Main_Window.cpp" line="881" />
             <source>Bind Camera</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="951" />
+            <location filename="../shell/Main_Window.cpp" line="949" />
             <source>Bound Error</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="951" />
+            <location filename="../shell/Main_Window.cpp" line="949" />
             <source>Your sina account has already bound to a camera,so turn to the original one.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="959" />
+            <location filename="../shell/Main_Window.cpp" line="957" />
             <source>Microblog account: %1</source>
             <translation type="unfinished" />
         </message>
@@ -925,13 +925,23 @@ It will clean stored recording media and then reboot camera!</source>
     <context>
         <name>AlarmNotifier</name>
         <message>
-            <location filename="../home/AlarmNotifier.cpp" line="107" />
+            <location filename="../home/AlarmNotifier.cpp" line="152" />
             <source>Alarm Record</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../home/AlarmNotifier.cpp" line="109" />
+            <location filename="../home/AlarmNotifier.cpp" line="110" />
             <source>Alarm from camera %1</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/AlarmNotifier.cpp" line="119" />
+            <source>Camera %1 is online again</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/AlarmNotifier.cpp" line="119" />
+            <source>Camera %1 is offline</source>
             <translation type="unfinished" />
         </message>
     </context>
@@ -943,52 +953,62 @@ It will clean stored recording media and then reboot camera!</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="118" />
+            <location filename="../home/AlterDialog.cpp" line="103" />
             <source>Dialog</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="122" />
+            <location filename="../home/AlterDialog.cpp" line="107" />
             <source>Alarm Record</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="128" />
+            <location filename="../home/AlterDialog.cpp" line="114" />
             <location filename="../home/AlterDialog.cpp" line="169" />
             <source>Back</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="171" />
+            <location filename="../home/AlterDialog.cpp" line="156" />
             <source>Download</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="325" />
+            <location filename="../home/AlterDialog.cpp" line="332" />
             <source>Save Image</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="327" />
+            <location filename="../home/AlterDialog.cpp" line="334" />
             <source>Please choose a picture to save first.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="334" />
+            <location filename="../home/AlterDialog.cpp" line="341" />
             <source>The folder cannot be made.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="339" />
+            <location filename="../home/AlterDialog.cpp" line="346" />
             <source>Can not save the image at:
   %1
 %2</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="344" />
+            <location filename="../home/AlterDialog.cpp" line="351" />
             <source>Image is saved at:
   %1 </source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="237" />
+            <source>Camera came online</source>
+            <translation type="unfinished" />
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="237" />
+            <source>Camera went offline</source>
             <translation type="unfinished" />
         </message>
     </context>
@@ -1825,42 +1845,42 @@ please check if time collide?</source>
     <context>
         <name>CameraWall</name>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="263" />
+            <location filename="../shell/CameraWall.cpp" line="264" />
             <source>No password is saved for this camera.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="255" />
+            <location filename="../shell/CameraWall.cpp" line="256" />
             <source>The camera&apos;s server could not be reached.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="254" />
+            <location filename="../shell/CameraWall.cpp" line="255" />
             <source>The camera refused its saved password.</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="486" />
+            <location filename="../shell/CameraWall.cpp" line="497" />
             <source>reconnecting</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="484" />
+            <location filename="../shell/CameraWall.cpp" line="495" />
             <source>live</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="483" />
+            <location filename="../shell/CameraWall.cpp" line="494" />
             <source>connecting</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="482" />
+            <location filename="../shell/CameraWall.cpp" line="493" />
             <source>offline</source>
             <translation type="unfinished" />
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="485" />
+            <location filename="../shell/CameraWall.cpp" line="496" />
             <source>refused</source>
             <translation type="unfinished" />
         </message>

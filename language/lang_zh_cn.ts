@@ -170,49 +170,49 @@
     <context>
         <name>Main_Window</name>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="986" />
+            <location filename="../shell/Main_Window.cpp" line="985" />
             <source>Cameras</source>
             <translation>摄像头</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="130" />
+            <location filename="../shell/Main_Window.cpp" line="132" />
             <source>Welcome</source>
             <translation>欢迎</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="340" />
+            <location filename="../shell/Main_Window.cpp" line="342" />
             <source>Signed in as %1</source>
             <translation>已登录：%1</translation>
         </message>
         <message numerus="yes">
-            <location filename="../shell/Main_Window.cpp" line="383" />
+            <location filename="../shell/Main_Window.cpp" line="385" />
             <source>Connection lost; reconnecting in %n s</source>
             <translation>
                 <numerusform>连接已断开，%n 秒后重新连接</numerusform>
             </translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="385" />
+            <location filename="../shell/Main_Window.cpp" line="387" />
             <source>Reconnecting...</source>
             <translation>正在重新连接...</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="408" />
+            <location filename="../shell/Main_Window.cpp" line="410" />
             <source>Camera %1 is online</source>
             <translation>摄像头 %1 在线</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="420" />
+            <location filename="../shell/Main_Window.cpp" line="422" />
             <source>Camera %1 is offline</source>
             <translation>摄像头 %1 离线</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="442" />
+            <location filename="../shell/Main_Window.cpp" line="444" />
             <source>Model: %1  Firmware: %2</source>
             <translation>型号：%1  固件：%2</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="482" />
+            <location filename="../shell/Main_Window.cpp" line="484" />
             <source>Recording Storage Error</source>
             <translation>录像存储错误</translation>
         </message>
@@ -224,27 +224,27 @@ It will clean stored recording media and then reboot camera!</source>
 这将清除已存储的录像，然后重启摄像头！</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="503" />
+            <location filename="../shell/Main_Window.cpp" line="505" />
             <source>Rebooting</source>
             <translation>正在重启</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="503" />
+            <location filename="../shell/Main_Window.cpp" line="505" />
             <source>The camera is restarting. The view comes back when it is online again.</source>
             <translation>摄像头正在重启，重新上线后画面会恢复。</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="471" />
+            <location filename="../shell/Main_Window.cpp" line="473" />
             <source>Setting</source>
             <translation>设置</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="472" />
+            <location filename="../shell/Main_Window.cpp" line="474" />
             <source>The camera did not come online.</source>
             <translation>摄像头没有上线。</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="679" />
+            <location filename="../shell/Main_Window.cpp" line="681" />
             <source>Microblog Share Setting</source>
             <translation>微博分享设置</translation>
         </message>
@@ -257,27 +257,27 @@ It will clean stored recording media and then reboot camera!</source>
             <translation>实时视频</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="645" />
+            <location filename="../shell/Main_Window.cpp" line="647" />
             <source>Camera is not ready for setting.</source>
             <translation>摄像机尚未就绪，无法设置。</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="883" />
+            <location filename="../shell/Main_Window.cpp" line="881" />
             <source>Bind Camera</source>
             <translation>绑定摄像机</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="951" />
+            <location filename="../shell/Main_Window.cpp" line="949" />
             <source>Bound Error</source>
             <translation>绑定错误</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="951" />
+            <location filename="../shell/Main_Window.cpp" line="949" />
             <source>Your sina account has already bound to a camera,so turn to the original one.</source>
             <translation>您的新浪账号已绑定摄像机，将转到原摄像机。</translation>
         </message>
         <message>
-            <location filename="../shell/Main_Window.cpp" line="959" />
+            <location filename="../shell/Main_Window.cpp" line="957" />
             <source>Microblog account: %1</source>
             <translation>微博账号：%1</translation>
         </message>
@@ -930,14 +930,24 @@ It will clean stored recording media and then reboot camera!</source>
     <context>
         <name>AlarmNotifier</name>
         <message>
-            <location filename="../home/AlarmNotifier.cpp" line="107" />
+            <location filename="../home/AlarmNotifier.cpp" line="152" />
             <source>Alarm Record</source>
             <translation>报警记录</translation>
         </message>
         <message>
-            <location filename="../home/AlarmNotifier.cpp" line="109" />
+            <location filename="../home/AlarmNotifier.cpp" line="110" />
             <source>Alarm from camera %1</source>
             <translation>摄像机 %1 报警</translation>
+        </message>
+        <message>
+            <location filename="../home/AlarmNotifier.cpp" line="119" />
+            <source>Camera %1 is online again</source>
+            <translation>摄像头 %1 已重新在线</translation>
+        </message>
+        <message>
+            <location filename="../home/AlarmNotifier.cpp" line="119" />
+            <source>Camera %1 is offline</source>
+            <translation>摄像头 %1 离线</translation>
         </message>
     </context>
     <context>
@@ -948,43 +958,43 @@ It will clean stored recording media and then reboot camera!</source>
             <translation>无法编码图片。</translation>
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="118" />
+            <location filename="../home/AlterDialog.cpp" line="103" />
             <source>Dialog</source>
             <translation>对话框</translation>
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="122" />
+            <location filename="../home/AlterDialog.cpp" line="107" />
             <source>Alarm Record</source>
             <translation>报警记录</translation>
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="128" />
+            <location filename="../home/AlterDialog.cpp" line="114" />
             <location filename="../home/AlterDialog.cpp" line="169" />
             <source>Back</source>
             <translation>返回</translation>
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="171" />
+            <location filename="../home/AlterDialog.cpp" line="156" />
             <source>Download</source>
             <translation>下载</translation>
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="325" />
+            <location filename="../home/AlterDialog.cpp" line="332" />
             <source>Save Image</source>
             <translation>保存图片</translation>
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="327" />
+            <location filename="../home/AlterDialog.cpp" line="334" />
             <source>Please choose a picture to save first.</source>
             <translation>请先选择要保存的图片。</translation>
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="334" />
+            <location filename="../home/AlterDialog.cpp" line="341" />
             <source>The folder cannot be made.</source>
             <translation>无法创建文件夹。</translation>
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="339" />
+            <location filename="../home/AlterDialog.cpp" line="346" />
             <source>Can not save the image at:
   %1
 %2</source>
@@ -993,11 +1003,21 @@ It will clean stored recording media and then reboot camera!</source>
 %2</translation>
         </message>
         <message>
-            <location filename="../home/AlterDialog.cpp" line="344" />
+            <location filename="../home/AlterDialog.cpp" line="351" />
             <source>Image is saved at:
   %1 </source>
             <translation>图片已保存到：
   %1 </translation>
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="237" />
+            <source>Camera came online</source>
+            <translation>摄像头上线</translation>
+        </message>
+        <message>
+            <location filename="../home/AlterDialog.cpp" line="237" />
+            <source>Camera went offline</source>
+            <translation>摄像头离线</translation>
         </message>
     </context>
     <context>
@@ -1836,42 +1856,42 @@ please check if time collide?</source>
     <context>
         <name>CameraWall</name>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="263" />
+            <location filename="../shell/CameraWall.cpp" line="264" />
             <source>No password is saved for this camera.</source>
             <translation>此摄像头没有保存密码。</translation>
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="255" />
+            <location filename="../shell/CameraWall.cpp" line="256" />
             <source>The camera&apos;s server could not be reached.</source>
             <translation>无法连接摄像头的服务器。</translation>
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="254" />
+            <location filename="../shell/CameraWall.cpp" line="255" />
             <source>The camera refused its saved password.</source>
             <translation>摄像头拒绝了保存的密码。</translation>
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="486" />
+            <location filename="../shell/CameraWall.cpp" line="497" />
             <source>reconnecting</source>
             <translation>正在重连</translation>
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="484" />
+            <location filename="../shell/CameraWall.cpp" line="495" />
             <source>live</source>
             <translation>直播中</translation>
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="483" />
+            <location filename="../shell/CameraWall.cpp" line="494" />
             <source>connecting</source>
             <translation>正在连接</translation>
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="482" />
+            <location filename="../shell/CameraWall.cpp" line="493" />
             <source>offline</source>
             <translation>离线</translation>
         </message>
         <message>
-            <location filename="../shell/CameraWall.cpp" line="485" />
+            <location filename="../shell/CameraWall.cpp" line="496" />
             <source>refused</source>
             <translation>已拒绝</translation>
         </message>

@@ -39,6 +39,7 @@ struct CameraWall::Tile
     std::unique_ptr<CameraView> view;
     std::unique_ptr<CameraTile> item;        // in the scene
     QString refusal;                         // why its own session was refused
+    bool wentOffline = false;                // seen online, then offline: its return is news
 };
 
 CameraWall::CameraWall(OxaClient *session, UpnpControl *upnp, accountsCache *store, QGraphicsScene *scene,
@@ -278,10 +279,20 @@ void CameraWall::onPresence(OxaClient *session, const QString &bareJid, const QS
     if (!tile)
         return;
     const bool online = session->presences(bareJid).value(resource).statusType == 1;
+    const bool wasOnline = tile->view->cameraOnline();
     // Online again and again is news (the camera's record is asked for);
     // offline only once.
-    if (online || tile->view->cameraOnline())
+    if (online || wasOnline)
         tile->view->presenceChanged(online);
+    // What the person is told: a camera that went away, and its return;
+    // not the first presence of each when the wall opens.
+    if (wasOnline && !online) {
+        tile->wentOffline = true;
+        emit presence(bareJid, false);
+    } else if (online && tile->wentOffline) {
+        tile->wentOffline = false;
+        emit presence(bareJid, true);
+    }
 }
 
 CameraWall::Tile *CameraWall::tileOf(const QString &jid, OxaClient *session) const

@@ -92,6 +92,8 @@ signals:
     void openRequested(CameraView *view);
     // One of the wall's cameras raised an alarm.
     void alarm(const QString &cameraJid);
+    // One of them went offline, or came back after that.
+    void presence(const QString &cameraJid, bool online);
     // Tiles, page or layout changed.
     void changed();
 

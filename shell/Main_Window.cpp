@@ -13,6 +13,7 @@
 #include "MidStatusDialog.h"
 #include "NaviBar.h"
 #include "OxaClient.h"
+#include "PresenceLog.h"
 #include "SINADialog.h"
 #include "SensorDialog.h"
 #include "ServiceConfig.h"
@@ -28,6 +29,7 @@
 #include "vShowImage.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGraphicsScene>
@@ -777,11 +779,7 @@ void Main_Window::openAlarmRecordOf(const QString &cameraJid)
 void Main_Window::onAlarm()
 {
     m_naviBar->setAlarmPending(true);
-    if (!m_alarmNotifier) {
-        m_alarmNotifier = new AlarmNotifier(this);
-        connect(m_alarmNotifier, &AlarmNotifier::openRecord, this, &Main_Window::openAlarmRecordOf);
-    }
-    m_alarmNotifier->notify(m_camera->cameraJid());
+    notifier()->notify(m_camera->cameraJid());
 }
 
 void Main_Window::onHomeResponse(const QString &jid, const QString &type, const QString &parameter)
@@ -974,6 +972,7 @@ void Main_Window::openWall()
         m_wall = new CameraWall(m_client, m_upnp, m_loginDialog->store(), m_scene, this);
         connect(m_wall, &CameraWall::openRequested, this, &Main_Window::onWallOpen);
         connect(m_wall, &CameraWall::alarm, this, &Main_Window::onWallAlarm);
+        connect(m_wall, &CameraWall::presence, this, &Main_Window::onWallPresence);
     }
     closePanel();
     // The single view's camera is one of the wall's: one stream of it at a time.
@@ -1055,11 +1054,24 @@ void Main_Window::onWallAlarm(const QString &cameraJid)
     // The single view's camera tells through its home-automation view.
     if (cameraJid == m_camera->cameraJid())
         return;
+    notifier()->notify(cameraJid);
+}
+
+void Main_Window::onWallPresence(const QString &cameraJid, bool online)
+{
+    // Kept for the camera's alarm record, and told at once.
+    const QDateTime now = QDateTime::currentDateTime();
+    PresenceLog::record(cameraJid.section(QLatin1Char('@'), 0, 0), online, now);
+    notifier()->notifyPresence(cameraJid, online, now);
+}
+
+AlarmNotifier *Main_Window::notifier()
+{
     if (!m_alarmNotifier) {
         m_alarmNotifier = new AlarmNotifier(this);
         connect(m_alarmNotifier, &AlarmNotifier::openRecord, this, &Main_Window::openAlarmRecordOf);
     }
-    m_alarmNotifier->notify(cameraJid);
+    return m_alarmNotifier;
 }
 
 void Main_Window::chooseWallCameras()

@@ -150,8 +150,11 @@ private slots:
     void onAddFinished(bool ok);
     void onWallOpen(CameraView *view);
     void onWallAlarm(const QString &cameraJid);
+    void onWallPresence(const QString &cameraJid, bool online);
 
 private:
+    // The desktop notifier, made on first use.
+    AlarmNotifier *notifier();
     void retranslate();
     // The single view follows this camera: its signals reach the chrome.
     void attach(CameraView *camera);

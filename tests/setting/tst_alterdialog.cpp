@@ -3,6 +3,7 @@
 // and the pictures on each alarm it raises (SIGUSR1).
 #include "AlarmServer.h"
 #include "AlterDialog.h"
+#include "PresenceLog.h"
 #include "CamSimProcess.h"
 #include "MessageDialog.h"
 #include "PictureBombs.h"
@@ -301,6 +302,44 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list(d)->count(), 2, k_waitMs);
         QCOMPARE(shown(d), (QStringList{second.at(0).mid(1), second.at(1)}));
         delete d;
+    }
+
+    // The viewer's own record of the camera's comings and goings sorts in
+    // among the alarms, shows before the log arrives, and opens no
+    // pictures; the file keeps the newest entries and skips what is not one.
+    void presenceRowsAmongAlarms()
+    {
+        const QString id = QStringLiteral("500002");
+        const QDateTime t0(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC);
+        serveLog(id, logOf({record("20261201_100030_000/2026-12-01 10:00:30 SensorD1")}));
+        QVERIFY(PresenceLog::record(id, false, t0));
+        QVERIFY(PresenceLog::record(id, true, t0.addSecs(60)));
+        QVERIFY(!PresenceLog::record(QStringLiteral("../500002"), false, t0));
+        AlterDialog *d = open(id);
+        QCOMPARE(list(d)->count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(list(d)->count(), 3, k_waitMs);
+        const QStringList rows = shown(d);
+        QCOMPARE(rows.at(0).section(QLatin1Char(' '), 2), QStringLiteral("Camera came online"));
+        QVERIFY2(rows.at(1).endsWith(QLatin1String(" SensorD1")), qPrintable(rows.join(QLatin1Char('|'))));
+        QCOMPARE(rows.at(2).section(QLatin1Char(' '), 2), QStringLiteral("Camera went offline"));
+        openEntry(d, 0);
+        QVERIFY(!d->imageMode());
+        openEntry(d, 1);
+        QVERIFY(d->imageMode());
+        delete d;
+
+        QFile file(PresenceLog::path(id));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("20261201_100200_000/2026-12-01 10:02:00 rm -rf\n\n");
+        file.close();
+        for (int i = 0; i < PresenceLog::k_maxEntries; ++i)
+            QVERIFY(PresenceLog::record(id, i % 2, t0.addSecs(120 + i)));
+        const QStringList kept = PresenceLog::entries(id);
+        QCOMPARE(kept.size(), PresenceLog::k_maxEntries);
+        QVERIFY(kept.first().startsWith(QLatin1String("20261201_100200_000/")));
+        QVERIFY(PresenceLog::isOnline(kept.last()));
+        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+        QCOMPARE(QFile::permissions(PresenceLog::path(id)) & others, QFile::Permissions());
     }
 
     // A visit whose download fails must not make the old log the seen one:

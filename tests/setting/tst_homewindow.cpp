@@ -15,6 +15,7 @@
 #include "Main_Window.h"
 #include "AlterDialog.h"
 #include "NaviBar.h"
+#include "NotificationService.h"
 #include "ServiceStack.h"
 #include "ViewerTestSetup.h"
 #include "vItem.h"
@@ -50,7 +51,7 @@ namespace {
 
 const QString k_password = QStringLiteral("cam-pass-1");
 constexpr int k_waitMs = 30000;
-const QString k_notifications = QStringLiteral("org.freedesktop.Notifications");
+const QString k_notifications = NotificationService::name();
 
 } // namespace
 
@@ -63,52 +64,15 @@ private:
     std::unique_ptr<CamSimProcess> m_cam;
     std::unique_ptr<BackgroundFrame> m_frame;
     std::unique_ptr<QTemporaryDir> m_data;
-    QTemporaryDir m_tmp;
-    QProcess m_mock;
+    NotificationService m_notifications;
     QString m_user;
     quint16 m_streamPort = 0;
 
     Main_Window *window() const { return m_frame->mainWindow(); }
-    QString mockLog() const { return m_tmp.filePath(QStringLiteral("notifications.log")); }
     QString alarmLog() const
     {
         return m_stack.value(QStringLiteral("ORVANE_PICTURE_DIR")) + QStringLiteral("/camera_image/") + m_user
             + QStringLiteral("/alarm.log");
-    }
-
-    // The notification daemon of dbusmock, logging every call; stopped by
-    // cleanup() so that the functions after see none.
-    bool startNotificationService()
-    {
-        QFile::remove(mockLog());
-        // dbusmock is Debian's package of the system's Python.
-        m_mock.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                      QStringLiteral("notification_daemon"), QStringLiteral("-l"), mockLog()});
-        return m_mock.waitForStarted(5000) && QTest::qWaitFor([] {
-                   return QDBusConnection::sessionBus().interface()->isServiceRegistered(k_notifications).value();
-               }, k_waitMs);
-    }
-    bool stopNotificationService()
-    {
-        if (m_mock.state() != QProcess::NotRunning) {
-            m_mock.terminate();
-            m_mock.waitForFinished(k_waitMs);
-        }
-        return QTest::qWaitFor([] {
-            return !QDBusConnection::sessionBus().interface()->isServiceRegistered(k_notifications).value();
-        }, k_waitMs);
-    }
-    QStringList notifyCalls() const
-    {
-        QFile f(mockLog());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList calls;
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-            if (line.contains(QLatin1String(" Notify ")))
-                calls << line;
-        return calls;
     }
 
     // Raises an alarm and waits until the simulator has recorded it.
@@ -232,14 +196,14 @@ private slots:
         m_cam.reset();
         m_data.reset();
         QDir::setCurrent(QStringLiteral(ORVANE_BIN_DIR));
-        QVERIFY(stopNotificationService());
+        QVERIFY(m_notifications.stop(k_waitMs));
     }
 
     // Without a notification service the alarm still blinks the home item,
     // and nothing else happens; opening the home view stops the blink.
     void alarmWithoutNotificationService()
     {
-        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(k_notifications).value());
+        QVERIFY(!NotificationService::registered());
         signIn();
         QVERIFY(!window()->naviBar()->alarmPending());
         // The window makes its notifier on the first alarm, and the notifier
@@ -265,11 +229,11 @@ private slots:
     // action that opens the record, where the new alarm is bold.
     void alarmNotifiesAndItsActionOpensTheRecord()
     {
-        QVERIFY(startNotificationService());
+        QVERIFY(m_notifications.start(k_waitMs));
         signIn();
         QVERIFY(alarm(1));
         QTRY_VERIFY_WITH_TIMEOUT(window()->naviBar()->alarmPending(), k_waitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(notifyCalls().size(), 1, k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_notifications.notifyCalls().size(), 1, k_waitMs);
 
         // The record seen once: the first alarm counts as seen.
         window()->on_item_clicked(QStringLiteral("alarm::left"));
@@ -283,8 +247,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(notified.count(), 1, k_waitMs);
         const uint id = notified.at(0).at(0).toUInt();
         QVERIFY(id > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(notifyCalls().size(), 2, k_waitMs);
-        const QString call = notifyCalls().at(1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_notifications.notifyCalls().size(), 2, k_waitMs);
+        const QString call = m_notifications.notifyCalls().at(1);
         QVERIFY2(call.contains(QStringLiteral("[\"default\", \"Alarm Record\"]")), qPrintable(call));
         QVERIFY2(call.contains(QStringLiteral("Alarm from camera %1").arg(m_user)), qPrintable(call));
         const QRegularExpressionMatch image =
@@ -342,7 +306,7 @@ private slots:
             QVERIFY(old.setFileTime(longAgo.addSecs(i), QFileDevice::FileModificationTime));
         }
         QVERIFY(alarm(3));
-        QTRY_COMPARE_WITH_TIMEOUT(notifyCalls().size(), 3, k_waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_notifications.notifyCalls().size(), 3, k_waitMs);
         const QStringList kept = QDir(pictures).entryList({QStringLiteral("*_notice.jpg")}, QDir::Files);
         QCOMPARE(kept.size(), AlarmNotifier::k_keptNoticePictures);
         QVERIFY2(kept.contains(QFileInfo(image.captured(1)).fileName()), qPrintable(kept.join(QLatin1Char(' '))));

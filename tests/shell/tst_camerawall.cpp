@@ -11,12 +11,14 @@
 #include "LoginDialog.h"
 #include "LoginDriver.h"
 #include "Main_Window.h"
+#include "NotificationService.h"
 #include "ServiceStack.h"
 #include "ViewerTestSetup.h"
 #include "WallCamerasDialog.h"
 #include "WindowDriver.h"
 #include "accountsCache.h"
 #include "vShowImage.h"
+#include "AlterDialog.h"
 #include "CameraTile.h"
 
 #include "CJingleView.h"
@@ -63,6 +65,7 @@ private:
     ServiceStack m_stack{ServiceStack::withService()};
     std::unique_ptr<BackgroundFrame> m_frame;
     std::unique_ptr<QTemporaryDir> m_data;
+    std::unique_ptr<NotificationService> m_notifications;
     std::map<QString, std::unique_ptr<CamSimProcess>> m_cams;   // by serial
     QString m_household;
     int m_accounts = 0;
@@ -218,6 +221,7 @@ private slots:
     {
         m_frame.reset();
         m_cams.clear();
+        m_notifications.reset();
         m_data.reset();
     }
 
@@ -225,6 +229,8 @@ private slots:
     {
         const QStringList serials = household(4);
         QCOMPARE(serials.size(), 4);
+        m_notifications = std::make_unique<NotificationService>();
+        QVERIFY(m_notifications->start(k_waitMs));
         signInAndOpenWall();
         QTRY_COMPARE_WITH_TIMEOUT(pageNames().size(), 4, k_waitMs);
         QStringList shown = pageNames();
@@ -259,6 +265,21 @@ private slots:
         QCOMPARE(went.last(), CameraView::State::Live);
         for (CameraTile *tile : others)
             QVERIFY2(!m_states[tile->name()].contains(CameraView::State::Offline), qPrintable(tile->name()));
+        // The desktop was told of the going and of the return, naming the
+        // camera, and of nothing else; its alarm record lists both.
+        QTRY_COMPARE_WITH_TIMEOUT(m_notifications->notifyCalls().size(), 2, k_waitMs);
+        const QStringList calls = m_notifications->notifyCalls();
+        QVERIFY2(calls.at(0).contains(QStringLiteral("Camera %1 is offline").arg(restarting)), qPrintable(calls.at(0)));
+        QVERIFY2(calls.at(1).contains(QStringLiteral("Camera %1 is online again").arg(restarting)), qPrintable(calls.at(1)));
+        {
+            AlterDialog record(nullptr, restarting + QLatin1Char('@') + m_stack.domain(), QString());
+            auto *list = record.findChild<QListWidget *>(QStringLiteral("listWidget"));
+            QVERIFY(list);
+            QStringList rows;
+            for (int i = 0; i < list->count(); ++i)
+                rows << list->item(i)->text().section(QLatin1Char(' '), 2);
+            QCOMPARE(rows, (QStringList{QStringLiteral("Camera came online"), QStringLiteral("Camera went offline")}));
+        }
 
         // A double click opens a camera in the single view, at its chosen
         // quality; Escape goes back to the wall.
