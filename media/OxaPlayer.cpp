@@ -1,6 +1,6 @@
 #include "OxaPlayer.h"
 
-#include "PictureShrink.h"
+#include "PictureScaler.h"
 
 #include "Audio.h"
 #include "StreamReceiver.h"
@@ -330,17 +330,11 @@ void OxaPlayer::on_timer_timeout()
     m_dueTs = entry.timestampMs;
     m_pictureWidth = entry.picture->width;
     m_pictureHeight = entry.picture->height;
-    // A view smaller than the picture gets it halved before conversion,
-    // into planes kept from frame to frame.
-    const int halvings = PictureShrink::halvings(pictureSize(), m_displaySize);
-    if (int(m_halves.size()) < halvings)
-        m_halves.resize(size_t(halvings));
-    const YuvPicture *shown = entry.picture;
-    for (int i = 0; i < halvings; ++i) {
-        PictureShrink::half(*shown, m_halves[size_t(i)]);
-        shown = m_halves[size_t(i)].get();
-    }
-    const QImage image = m_converter.convert(*shown);
+    // A view of known size gets the picture at the size it shows it,
+    // converted and scaled in one pass; the painter only copies it.
+    const QImage image = m_displaySize.isEmpty()
+        ? m_converter.convert(*entry.picture)
+        : m_scaler.convert(*entry.picture, PictureScaler::fitted(pictureSize(), m_displaySize), m_converter);
     emit pictureShown(entry.timestampMs, entry.picture->arrivalMs);
     m_lastPicture.reset(entry.picture);
     emit update_display(image);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PictureScaler.h"
 #include "YuvConverter.h"
 #include "YuvPicture.h"
 
@@ -83,8 +84,9 @@ public:
     StreamThread *decoder() const { return m_decoder.get(); }
     YuvConverter &converter() { return m_converter; }
     QSize pictureSize() const { return QSize(m_pictureWidth, m_pictureHeight); }
-    // The area the pictures are shown in: a larger picture comes out of
-    // update_display already at the size it is shown at. Empty: full size.
+    // The area the pictures are shown in: update_display gives them at the
+    // largest size inside it with their own proportions, larger or smaller
+    // than they came. Empty: as they came.
     void setDisplaySize(const QSize &size) { m_displaySize = size; }
     // The last shown picture at its full size (snapshots); null before the first.
     QImage fullPicture() const;
@@ -148,7 +150,7 @@ private:
     YuvConverter m_converter;
     QSize m_displaySize;
     std::unique_ptr<YuvPicture> m_lastPicture; // the one shown last, for fullPicture()
-    std::vector<std::unique_ptr<YuvPicture>> m_halves; // halving planes, reused; player's thread
+    PictureScaler m_scaler;                            // player's thread
     std::function<qint64()> m_clock;
     AudioFactory m_audioFactory;
     int m_lanOpenLimitMs = 5000;

@@ -77,9 +77,14 @@ void vShowImage::placePicture()
     if (m_picture.isNull() || m_width <= 0 || m_height <= 0)
         return;
     const QSizeF size = m_picture.size();
-    const qreal scale = qMin(m_width / size.width(), m_height / size.height());
+    qreal scale = qMin(m_width / size.width(), m_height / size.height());
+    // A picture made at the size it is shown at (the player does so) is
+    // copied pixel for pixel: a scale a rounding away from 1, or a place
+    // between pixels, would have the painter resample it.
+    if (qAbs(scale - 1) * qMax(size.width(), size.height()) < 1)
+        scale = 1;
     m_pictureItem->setScale(scale);
-    m_pictureItem->setPos((m_width - size.width() * scale) / 2, (m_height - size.height() * scale) / 2);
+    m_pictureItem->setPos(qRound((m_width - size.width() * scale) / 2), qRound((m_height - size.height() * scale) / 2));
 }
 
 void vShowImage::setStatusText(const QString &text, int pointSize)

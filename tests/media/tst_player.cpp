@@ -1,6 +1,7 @@
 // The player: pacing with an injected clock, the live queue limit, time
 // breaks, the loop buffer and the audio pass, the colour conversion.
 #include "Audio.h"
+#include "PictureScaler.h"
 #include "PictureShrink.h"
 #include "YuvPicture.h"
 #include "LoopBuffer.h"
@@ -19,6 +20,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace MediaStreams;
 
@@ -313,9 +316,10 @@ private slots:
         QCOMPARE(connected.count(), 0);
     }
 
-    // A view a third as wide as the picture gets it halved once; the next
-    // size of view twice; the snapshot's picture keeps the full size.
-    void smallViewGetsHalvedPictures()
+    // A view gets each picture at the largest size inside it with the
+    // picture's proportions, smaller or larger than it came; the snapshot's
+    // picture keeps the full size.
+    void viewGetsPicturesAtItsSize()
     {
         PacedPlayer p;
         QSignalSpy shown(&p.player, &OxaPlayer::update_display);
@@ -329,11 +333,110 @@ private slots:
         show(1'700'000'000'040);   // the kept planes again
         p.player.setDisplaySize(QSize(300, 200));
         show(1'700'000'000'080);
-        QCOMPARE(shown.count(), 3);
-        QCOMPARE(shown.at(0).at(0).value<QImage>().size(), QSize(960, 540));
-        QCOMPARE(shown.at(1).at(0).value<QImage>().size(), QSize(960, 540));
-        QCOMPARE(shown.at(2).at(0).value<QImage>().size(), QSize(480, 270));
+        p.player.setDisplaySize(QSize(2560, 1600));
+        show(1'700'000'000'120);
+        QCOMPARE(shown.count(), 4);
+        QCOMPARE(shown.at(0).at(0).value<QImage>().size(), QSize(711, 400));
+        QCOMPARE(shown.at(1).at(0).value<QImage>().size(), QSize(711, 400));
+        QCOMPARE(shown.at(2).at(0).value<QImage>().size(), QSize(300, 169));
+        QCOMPARE(shown.at(3).at(0).value<QImage>().size(), QSize(2560, 1440));
         QCOMPARE(p.player.fullPicture().size(), QSize(1920, 1080));
+    }
+
+    // Scaled in one pass, every pixel is what sampling each plane at the
+    // output pixel's centre (bilinear, in floating point) and converting
+    // gives, within the rounding of the integer steps, on noise, where any
+    // fault of place or weight shows; at its own size it is the converted
+    // picture exactly. Pictures more than twice too large are halved first.
+    void scalerMatchesSampling_data()
+    {
+        QTest::addColumn<QSize>("from");
+        QTest::addColumn<QSize>("to");
+        QTest::newRow("same size") << QSize(64, 36) << QSize(64, 36);
+        QTest::newRow("1080p to 720p") << QSize(1920, 1080) << QSize(1280, 720);
+        QTest::newRow("1080p to a tile, halved first") << QSize(1920, 1080) << QSize(437, 246);
+        QTest::newRow("360p to full screen") << QSize(640, 360) << QSize(1919, 1079);
+        QTest::newRow("odd to odd") << QSize(33, 17) << QSize(21, 11);
+        QTest::newRow("one row") << QSize(40, 1) << QSize(13, 1);
+    }
+    void scalerMatchesSampling()
+    {
+        QFETCH(QSize, from);
+        QFETCH(QSize, to);
+        YuvPicture p(from.width(), from.height());
+        QRandomGenerator random(from.width() * 31 + to.width());
+        const int cw = (from.width() + 1) / 2, ch = (from.height() + 1) / 2;
+        for (int y = 0; y < from.height(); ++y)
+            for (int x = 0; x < from.width(); ++x)
+                p.y[y * p.strideY + x] = uchar(random.bounded(256));
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                p.u[y * p.strideU + x] = uchar(random.bounded(256));
+                p.v[y * p.strideV + x] = uchar(random.bounded(256));
+            }
+        YuvConverter converter;
+        PictureScaler scaler;
+        const QImage scaled = scaler.convert(p, to, converter);
+        QCOMPARE(scaled.size(), to);
+        if (from == to) {
+            QCOMPARE(scaled, converter.convert(p));
+            return;
+        }
+        std::unique_ptr<YuvPicture> halved;
+        const YuvPicture *src = &p;
+        for (int i = PictureShrink::halvings(from, to); i > 0; --i) {
+            halved = PictureShrink::half(*src);
+            src = halved.get();
+        }
+        // Plane value at source position (x, y), the edges repeated.
+        const auto sample = [](const uchar *plane, int stride, int w, int h, double x, double y) {
+            x = qBound(0.0, x, double(w - 1));
+            y = qBound(0.0, y, double(h - 1));
+            const int x0 = int(x), y0 = int(y), x1 = qMin(x0 + 1, w - 1), y1 = qMin(y0 + 1, h - 1);
+            const double fx = x - x0, fy = y - y0;
+            const auto at = [&](int cx, int cy) { return double(plane[cy * stride + cx]); };
+            return (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) + (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
+        };
+        const int w = src->width, h = src->height, scw = (w + 1) / 2, sch = (h + 1) / 2;
+        const int tcw = (to.width() + 1) / 2, tch = (to.height() + 1) / 2;
+        int worst = 0;
+        for (int y = 0; y < to.height(); ++y)
+            for (int x = 0; x < to.width(); ++x) {
+                const int Y = qRound(sample(src->y, src->strideY, w, h, (x + 0.5) * w / to.width() - 0.5,
+                                            (y + 0.5) * h / to.height() - 0.5));
+                const double cx = (x / 2 + 0.5) * scw / tcw - 0.5, cy = (y / 2 + 0.5) * sch / tch - 0.5;
+                const int U = qRound(sample(src->u, src->strideU, scw, sch, cx, cy));
+                const int V = qRound(sample(src->v, src->strideV, scw, sch, cx, cy));
+                const int r = qBound(0, converter.yTab()[Y] + converter.rvTab()[V], 255);
+                const int g = qBound(0, converter.yTab()[Y] - converter.guTab()[U] - converter.gvTab()[V], 255);
+                const int b = qBound(0, converter.yTab()[Y] + converter.buTab()[U], 255);
+                const QRgb got = scaled.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(got) - r), std::abs(qGreen(got) - g), std::abs(qBlue(got) - b)});
+            }
+        // One level of each plane through the tables: at most about five.
+        QVERIFY2(worst <= 5, qPrintable(QString::number(worst)));
+        // The same scaler again: its kept sampling gives the same picture.
+        QCOMPARE(scaler.convert(p, to, converter), scaled);
+    }
+
+    void fittedSizes_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<QSize>("fitted");
+        QTest::newRow("wider area") << QSize(1920, 1080) << QSize(722, 400) << QSize(711, 400);
+        QTest::newRow("taller area") << QSize(1920, 1080) << QSize(300, 200) << QSize(300, 169);
+        QTest::newRow("same proportions") << QSize(640, 360) << QSize(1280, 720) << QSize(1280, 720);
+        QTest::newRow("a sliver stays a pixel") << QSize(1000, 1) << QSize(10, 10) << QSize(10, 1);
+        QTest::newRow("no area") << QSize(640, 360) << QSize(0, 400) << QSize();
+        QTest::newRow("no picture") << QSize() << QSize(640, 360) << QSize();
+    }
+    void fittedSizes()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, area);
+        QFETCH(QSize, fitted);
+        QCOMPARE(PictureScaler::fitted(picture, area), fitted);
     }
 
     void shrinkHalvings_data()
