@@ -1,10 +1,17 @@
 // The five-table conversion (the widest vector path, AVX2, scalar) against libswscale's
 // yuv420p -> bgra on one thread, and against a memcpy of the RGB32 output.
+// A decoded picture into a view of another size: made at the view's size in
+// one pass and copied by the painter (the player's way), against halving,
+// converting at that size and letting the painter scale it smoothly (what
+// the player did before).
+#include "PictureScaler.h"
+#include "PictureShrink.h"
 #include "RatioReporter.h"
 #include "YuvConverter.h"
 #include "YuvPicture.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <cstring>
 #include <memory>
@@ -79,8 +86,58 @@ void copyOutput(benchmark::State &state)
     }
 }
 
+// Picture (range 0, 1) into a view (range 2, 3) with its proportions.
+QSize viewOf(benchmark::State &state, QSize *picture)
+{
+    *picture = QSize(int(state.range(0)), int(state.range(1)));
+    return PictureScaler::fitted(*picture, QSize(int(state.range(2)), int(state.range(3))));
+}
+
+void scaledInOnePass(benchmark::State &state)
+{
+    QSize size;
+    const QSize view = viewOf(state, &size);
+    const auto p = picture(size.width(), size.height());
+    YuvConverter converter;
+    PictureScaler scaler;
+    QImage screen(view, QImage::Format_RGB32);
+    for (auto _ : state) {
+        const QImage shown = scaler.convert(*p, view, converter);
+        QPainter painter(&screen);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(0, 0, shown);
+        benchmark::ClobberMemory();
+    }
+}
+
+void scaledByThePainter(benchmark::State &state)
+{
+    QSize size;
+    const QSize view = viewOf(state, &size);
+    const auto p = picture(size.width(), size.height());
+    YuvConverter converter;
+    std::vector<std::unique_ptr<YuvPicture>> halves(size_t(PictureShrink::halvings(size, view)));
+    QImage screen(view, QImage::Format_RGB32);
+    for (auto _ : state) {
+        const YuvPicture *shown = p.get();
+        for (auto &half : halves) {
+            PictureShrink::half(*shown, half);
+            shown = half.get();
+        }
+        const QImage image = converter.convert(*shown);
+        QPainter painter(&screen);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(view)), image);
+        benchmark::ClobberMemory();
+    }
+}
+
 } // namespace
 
+BENCHMARK(scaledInOnePass)->Args({ 1920, 1080, 1280, 720 })->Args({ 1920, 1080, 722, 400 })
+    ->Args({ 640, 360, 1280, 720 })->Unit(benchmark::kMicrosecond);
+BENCHMARK(scaledByThePainter)->Args({ 1920, 1080, 1280, 720 })->Args({ 1920, 1080, 722, 400 })
+    ->Args({ 640, 360, 1280, 720 })->Unit(benchmark::kMicrosecond);
 BENCHMARK(tables)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMicrosecond);
 BENCHMARK(tablesAvx2)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMicrosecond);
 BENCHMARK(tablesScalar)->Args({ 1280, 720 })->Args({ 1920, 1080 })->Unit(benchmark::kMicrosecond);
@@ -97,5 +154,7 @@ int main(int argc, char **argv)
         pairs.push_back({ "tables" + s, "tablesScalar" + s });
         pairs.push_back({ "tablesAvx2" + s, "copyOutput" + s });
     }
+    for (const char *sizes : { "/1920/1080/1280/720", "/1920/1080/722/400", "/640/360/1280/720" })
+        pairs.push_back({ std::string("scaledInOnePass") + sizes, std::string("scaledByThePainter") + sizes });
     return runWithRatios(argc, argv, pairs);
 }

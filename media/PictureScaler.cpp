@@ -11,8 +11,20 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __x86_64__
+#include <tmmintrin.h>
+#endif
 
 namespace {
+
+#ifdef __x86_64__
+const bool k_haveShuffles = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+#else
+const bool k_haveShuffles = false;
+#endif
 
 // out[i] = a[i] and b[i] weighted (256 - weight) : weight, rounded. The
 // weighted sum is at most 255 * 256, so 16-bit lanes hold it.
@@ -75,7 +87,49 @@ void PictureScaler::Axis::set(int fromSize, int toSize)
         index[size_t(i)] = first;
         weight[size_t(i)] = quint16(std::lround((at - first) * 256));
     }
+    const int count = toSize / 8;
+    blocks = k_haveShuffles;
+    firstPick.assign(size_t(count) * 16, 0x80);
+    secondPick.assign(size_t(count) * 16, 0x80);
+    firstWeight.resize(size_t(count) * 8);
+    secondWeight.resize(size_t(count) * 8);
+    for (int b = 0; blocks && b < count; ++b) {
+        const int base = index[size_t(8 * b)];
+        for (int j = 0; j < 8; ++j) {
+            const size_t i = size_t(8 * b + j);
+            const int offset = index[i] - base;
+            if (offset + 1 > 15) {
+                blocks = false;   // a block reads past one load: sample by sample
+                break;
+            }
+            firstPick[size_t(16 * b + 2 * j)] = uchar(offset);
+            secondPick[size_t(16 * b + 2 * j)] = uchar(offset + 1);
+            firstWeight[size_t(8 * b + j)] = quint16(256 - weight[i]);
+            secondWeight[size_t(8 * b + j)] = weight[i];
+        }
+    }
 }
+
+#ifdef __x86_64__
+__attribute__((target("ssse3")))
+void PictureScaler::resampleBlocks(const uchar *row, const Axis &across, uchar *out)
+{
+    const __m128i half = _mm_set1_epi16(128);
+    const int count = across.to / 8;
+    for (int b = 0; b < count; ++b) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + across.index[size_t(8 * b)]));
+        const __m128i a = _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i *>(&across.firstPick[size_t(16 * b)])));
+        const __m128i c = _mm_shuffle_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i *>(&across.secondPick[size_t(16 * b)])));
+        const __m128i wa = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&across.firstWeight[size_t(8 * b)]));
+        const __m128i wc = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&across.secondWeight[size_t(8 * b)]));
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(c, wc)), half);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + 8 * b),
+                         _mm_packus_epi16(_mm_srli_epi16(sum, 8), _mm_setzero_si128()));
+    }
+}
+#else
+void PictureScaler::resampleBlocks(const uchar *, const Axis &, uchar *) {}
+#endif
 
 void PictureScaler::scaleRow(const uchar *top, const uchar *bottom, int weight, const Axis &across, uchar *out)
 {
@@ -86,7 +140,12 @@ void PictureScaler::scaleRow(const uchar *top, const uchar *bottom, int weight, 
     row[n] = row[n - 1];
     const int *index = across.index.data();
     const quint16 *w = across.weight.data();
-    for (int x = 0; x < across.to; ++x) {
+    int x = 0;
+    if (across.blocks) {
+        resampleBlocks(row, across, out);
+        x = across.to / 8 * 8;
+    }
+    for (; x < across.to; ++x) {
         const uchar *s = row + index[x];
         out[x] = uchar((s[0] * (256 - w[x]) + s[1] * w[x] + 128) >> 8);
     }
@@ -119,7 +178,8 @@ QImage PictureScaler::convert(const YuvPicture &picture, const QSize &size, cons
     m_lumaY.set(src->height, height);
     m_chromaX.set(srcChromaWidth, chromaWidth);
     m_chromaY.set(srcChromaHeight, chromaHeight);
-    m_blend.resize(size_t(src->width) + 1);
+    // A block's 16-byte load may start at the last sample.
+    m_blend.resize(size_t(src->width) + 16);
     m_rows.resize(size_t(2 * width + 2 * chromaWidth));
     uchar *luma = m_rows.data();
     uchar *u = luma + 2 * width;

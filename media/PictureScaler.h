@@ -37,8 +37,16 @@ private:
         int to = 0;
         std::vector<int> index;
         std::vector<quint16> weight;
+        // Eight outputs at a time from one 16-byte load, when every block of
+        // eight reads inside one (the source less than twice the output):
+        // per block the byte shuffles that pick each output's two samples
+        // as 16-bit lanes, and the lanes' weights.
+        bool blocks = false;
+        std::vector<uchar> firstPick, secondPick;   // 16 per block
+        std::vector<quint16> firstWeight, secondWeight;   // 8 per block
         void set(int fromSize, int toSize);
     };
+    static void resampleBlocks(const uchar *row, const Axis &across, uchar *out);
     // One output row of one plane: source rows `top` and `bottom` blended
     // by `weight`, then resampled along `across` into `out`.
     void scaleRow(const uchar *top, const uchar *bottom, int weight, const Axis &across, uchar *out);
