@@ -81,10 +81,12 @@ void vShowImage::placePicture()
     // A picture made at the size it is shown at (the player does so) is
     // copied pixel for pixel: a scale a rounding away from 1, or a place
     // between pixels, would have the painter resample it.
-    if (qAbs(scale - 1) * qMax(size.width(), size.height()) < 1)
+    const bool copied = qAbs(scale - 1) * qMax(size.width(), size.height()) < 1;
+    if (copied)
         scale = 1;
     m_pictureItem->setScale(scale);
-    m_pictureItem->setPos(qRound((m_width - size.width() * scale) / 2), qRound((m_height - size.height() * scale) / 2));
+    const QPointF at((m_width - size.width() * scale) / 2, (m_height - size.height() * scale) / 2);
+    m_pictureItem->setPos(copied ? QPointF(at.toPoint()) : at);
 }
 
 void vShowImage::setStatusText(const QString &text, int pointSize)

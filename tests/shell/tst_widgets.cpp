@@ -254,6 +254,8 @@ private slots:
         QTest::newRow("small grows") << QSize(160, 120) << QSize(722, 400) << QRectF(94.333, 0, 533.333, 400);
         QTest::newRow("large shrinks") << QSize(1920, 1080) << QSize(722, 517) << QRectF(0, 55.438, 722, 406.125);
         QTest::newRow("same shape") << QSize(722, 400) << QSize(722, 400) << QRectF(0, 0, 722, 400);
+        // Made for this area by the player: copied unscaled, at a whole pixel.
+        QTest::newRow("made for the area") << QSize(711, 400) << QSize(722, 400) << QRectF(6, 0, 711, 400);
     }
 
     // The picture item shows the picture as large as the area allows, in
