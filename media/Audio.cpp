@@ -4,8 +4,6 @@
 #include "PcmFrame.h"
 #include "StreamThread.h"
 
-#include <QAudioDeviceInfo>
-#include <QAudioFormat>
 #include <QAudioOutput>
 #include <QDebug>
 
@@ -16,6 +14,8 @@ audio::audio(StreamThread *decoder, QObject *parent)
     , m_decoder(decoder)
     , m_buffer(new loopBuffer)
 {
+    m_watch.setInterval(k_watchMs);
+    connect(&m_watch, &QTimer::timeout, this, &audio::watchOutput);
 }
 
 audio::~audio()
@@ -40,6 +40,8 @@ int audio::init(bool eightBit)
         qDebug("don't support and return");
         return -1;
     }
+    m_device = device;
+    m_format = format;
     m_output.reset(new QAudioOutput(device, format));
     m_buffer->reset(eightBit);
     return 0;
@@ -49,12 +51,46 @@ void audio::startOutput()
 {
     if (!m_output)
         return;
+    openOutput();
+    m_watch.start();
+}
+
+void audio::openOutput()
+{
     m_output->setBufferSize(k_outputBufferBytes);
     m_output->start(m_buffer.get());
+    if (m_suspended)
+        m_output->suspend();
+    m_lastProcessedUs = -1;
+    m_watchesWithoutProgress = 0;
+}
+
+void audio::watchOutput()
+{
+    if (!m_output || m_suspended) {
+        m_watchesWithoutProgress = 0;
+        return;
+    }
+    const qint64 processed = m_output->processedUSecs();
+    const bool stopped = m_output->state() == QAudio::StoppedState;
+    if (!stopped && processed != m_lastProcessedUs) {
+        m_lastProcessedUs = processed;
+        m_watchesWithoutProgress = 0;
+        return;
+    }
+    if (++m_watchesWithoutProgress < k_stalledWatches)
+        return;
+    qDebug("sound output stalled (state %d, error %d): opened again", int(m_output->state()),
+           int(m_output->error()));
+    m_output->stop();
+    m_output.reset(new QAudioOutput(m_device, m_format));
+    ++m_reopens;
+    openOutput();
 }
 
 void audio::stopOutput()
 {
+    m_watch.stop();
     m_buffer->close();
     if (m_output)
         m_output->stop();
@@ -62,12 +98,15 @@ void audio::stopOutput()
 
 void audio::suspend()
 {
+    m_suspended = true;
     if (m_output)
         m_output->suspend();
 }
 
 void audio::resume()
 {
+    m_suspended = false;
+    m_watchesWithoutProgress = 0;
     if (m_output)
         m_output->resume();
 }

@@ -197,6 +197,8 @@ void OxaPlayer::startDecoding()
     if (m_audioEnabled)
         m_audioOut = m_audioFactory(m_decoder.get());
     if (m_audioOut) {
+        if (m_audioMuted)
+            m_audioOut->suspend();
         m_audioOut->startOutput();
         m_audioOut->start(QThread::InheritPriority);
     }
@@ -259,6 +261,7 @@ void OxaPlayer::stopRecord()
 
 void OxaPlayer::muteAudio(bool mute)
 {
+    m_audioMuted = mute;
     if (!m_audioOut)
         return;
     if (mute)

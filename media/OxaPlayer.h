@@ -64,7 +64,10 @@ public:
     int bufferingPercent() const;
     int startRecord(const QString &path);
     void stopRecord();
+    // Holds the sound back (or lets it go); kept for the outputs of decoders
+    // started later.
     void muteAudio(bool mute);
+    bool audioMuted() const { return m_audioMuted; }
     void resync();
 
     // Milliseconds since the epoch as the pacer sees them; tests inject a clock.
@@ -134,6 +137,7 @@ private:
     std::unique_ptr<StreamThread> m_decoder;
     std::unique_ptr<audio> m_audioOut;
     bool m_audioEnabled = true;
+    bool m_audioMuted = false;
     bool m_audioEightBit = false;
     bool m_live = true; // not "play_back": newest picture at once, no pacing
     bool m_initBuffering = false;

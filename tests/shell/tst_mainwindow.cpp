@@ -16,6 +16,7 @@
 #include "NaviBar.h"
 #include "ServiceStack.h"
 #include "SettingDialog.h"
+#include "SoundMonitor.h"
 #include "StatusOverlay.h"
 #include "ViewerTestSetup.h"
 #include "TitleBar.h"
@@ -442,59 +443,34 @@ private slots:
     // private PulseAudio null sink, recorded from its monitor.
     void liveViewPlaysSound()
     {
-        const QString monitor = qEnvironmentVariable("ORVANE_SOUND_MONITOR");
-        QVERIFY2(!monitor.isEmpty(), "run through tests/support/with-sound");
         window()->camera()->setAudioEnabled(true);
-        QProcess recorder;
-        recorder.start(QStringLiteral("parec"), {QStringLiteral("-d"), monitor, QStringLiteral("--format=s16le"),
-                                                 QStringLiteral("--rate=8000"), QStringLiteral("--channels=1"),
-                                                 QStringLiteral("--raw"), QStringLiteral("--latency-msec=20")});
-        QVERIFY(recorder.waitForStarted());
+        SoundMonitor sound;
+        QVERIFY2(sound.isRecording(), "run through tests/support/with-sound");
         liveView();
         QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->player()->hasAudioOutput(), k_waitMs);
-        // The level of the next second of sound, as root mean square.
-        auto nextSecond = [&recorder]() -> double {
-            recorder.readAll();
-            QByteArray pcm;
-            if (!QTest::qWaitFor([&] { pcm += recorder.readAll(); return pcm.size() >= 16000; }, 10000))
-                return -1;
-            const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
-            double sum = 0;
-            for (int i = 0; i < 8000; ++i)
-                sum += double(samples[i]) * samples[i];
-            return std::sqrt(sum / 8000);
-        };
-        double level = 0;
-        for (int i = 0; i < 10 && level < 300; ++i)
-            level = nextSecond();
-        QVERIFY2(level >= 300, qPrintable(QString::number(level)));
+        QVector<double> heard = sound.untilLevel(300, 10);
+        QVERIFY2(heard.last() >= 300, qPrintable(SoundMonitor::describe(heard)));
         // The voice item mutes it, and again brings it back.
         pressItem(QStringLiteral("voice"));
-        nextSecond();   // what was under way
-        const double muted = nextSecond();
+        sound.nextSecond();   // what was under way
+        const double muted = sound.nextSecond();
         QVERIFY2(muted >= 0 && muted < 30, qPrintable(QString::number(muted)));
         pressItem(QStringLiteral("voice"));
-        level = 0;
-        for (int i = 0; i < 5 && level < 300; ++i)
-            level = nextSecond();
-        QVERIFY2(level >= 300, qPrintable(QString::number(level)));
+        heard = sound.untilLevel(300, 5);
+        QVERIFY2(heard.last() >= 300, qPrintable(SoundMonitor::describe(heard)));
         // The settings cover the view: its sound waits, and comes back
         // after they are left.
         pressItem(QStringLiteral("setting"));
         QTRY_VERIFY_WITH_TIMEOUT(window()->settingDialog() && window()->settingDialog()->isVisible(), k_waitMs);
-        nextSecond();
-        const double covered = nextSecond();
+        sound.nextSecond();
+        const double covered = sound.nextSecond();
         QVERIFY2(covered >= 0 && covered < 30, qPrintable(QString::number(covered)));
         auto *back = window()->settingDialog()->findChild<QPushButton *>(QStringLiteral("pushButton_ok"));
         QVERIFY(back);
         QTest::mouseClick(back, Qt::LeftButton);
         QVERIFY(!window()->settingDialog()->isVisible());
-        level = 0;
-        for (int i = 0; i < 5 && level < 300; ++i)
-            level = nextSecond();
-        QVERIFY2(level >= 300, qPrintable(QString::number(level)));
-        recorder.kill();
-        recorder.waitForFinished();
+        heard = sound.untilLevel(300, 5);
+        QVERIFY2(heard.last() >= 300, qPrintable(SoundMonitor::describe(heard)));
     }
 
     void anotherResourceChangesNothing()
