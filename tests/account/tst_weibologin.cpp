@@ -218,7 +218,7 @@ private slots:
         m_cam = std::make_unique<CamSimProcess>();
         QVERIFY(m_cam->start(m_stack, m_camera, k_cameraPassword,
                              {QStringLiteral("--pairing-window"), QStringLiteral("600")}));
-        QVERIFY(m_cam->waitOnline(k_waitMs));
+        QVERIFY2(m_cam->waitOnline(k_waitMs), qPrintable(m_cam->output()));
     }
 
     void cleanup()

@@ -312,7 +312,7 @@ void TestBcpClient::simulatedCameraFillsRecords()
 {
     CamSimProcess camera;
     QVERIFY(camera.start(m_stack, QStringLiteral("210004"), k_password, {QStringLiteral("--lib-dialect")}));
-    QVERIFY(camera.waitOnline());
+    QVERIFY2(camera.waitOnline(), qPrintable(camera.output()));
     // Signed in to the camera's own account, which the camera trusts.
     QVERIFY(connectLibrary(QStringLiteral("210004"), k_password));
     const QString bare = jid("210004");
@@ -334,7 +334,7 @@ void TestBcpClient::exampleListsCameraFilesAndSettings()
 {
     CamSimProcess camera;
     QVERIFY(camera.start(m_stack, QStringLiteral("210004"), k_password, {QStringLiteral("--lib-dialect")}));
-    QVERIFY(camera.waitOnline());
+    QVERIFY2(camera.waitOnline(), qPrintable(camera.output()));
     QProcess example;
     QProcessEnvironment env = m_stack.processEnvironment();
     // Built with AddressSanitizer: the library must leave nothing behind

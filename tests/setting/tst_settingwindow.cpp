@@ -348,7 +348,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(wasShown(shown, QStringLiteral("restarting")), k_waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(actions().count(QStringLiteral("device_reboot")), 1, k_waitMs);
         // Offline, then signed in again.
-        QVERIFY(m_cam->waitOnline(k_waitMs));
+        QVERIFY2(m_cam->waitOnline(k_waitMs), qPrintable(m_cam->output()));
         QTRY_VERIFY_WITH_TIMEOUT(m_cam->output().contains(QLatin1String("offline")), k_waitMs);
     }
 
@@ -365,7 +365,7 @@ private slots:
         answer(QStringLiteral("Current Version:1.2.0\nAvailable Version:1.3.0"));
         QTRY_COMPARE_WITH_TIMEOUT(camState("identity").value(QStringLiteral("fw_version")).toString(),
                                   QStringLiteral("1.3.0"), k_waitMs);
-        QVERIFY(m_cam->waitOnline(k_waitMs));
+        QVERIFY2(m_cam->waitOnline(k_waitMs), qPrintable(m_cam->output()));
         QTRY_VERIFY_WITH_TIMEOUT(m_cam->output().contains(QLatin1String("offline")), k_waitMs);
     }
 
@@ -597,7 +597,7 @@ private slots:
         QVERIFY(m_stack.addUser(m_user, QStringLiteral("OldPass1")));
         m_cam = std::make_unique<CamSimProcess>();
         QVERIFY(m_cam->start(m_stack, m_user, QStringLiteral("OldPass1")));
-        QVERIFY(m_cam->waitOnline(k_waitMs));
+        QVERIFY2(m_cam->waitOnline(k_waitMs), qPrintable(m_cam->output()));
         QVERIFY(signIn(QStringLiteral("OldPass1"), k_waitMs, saved));
         QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->cameraOnline(), k_waitMs);
         SettingDialog *settings = pressSetting();

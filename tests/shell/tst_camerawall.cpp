@@ -256,7 +256,7 @@ private slots:
         VERIFY_ALL_MOVE(others);
         VERIFY_ALL_MOVE(others);
         QVERIFY(m_cams.at(restarting)->start(m_stack, restarting, k_password));
-        QVERIFY(m_cams.at(restarting)->waitOnline());
+        QVERIFY2(m_cams.at(restarting)->waitOnline(), qPrintable(m_cams.at(restarting)->output()));
         VERIFY_ALL_MOVE(others);
         QTRY_COMPARE_WITH_TIMEOUT(tileNamed(restarting)->stateText(), QStringLiteral("live"), k_waitMs);
         VERIFY_ALL_MOVE({tileNamed(restarting)});

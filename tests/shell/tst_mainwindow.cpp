@@ -539,7 +539,7 @@ private slots:
         QCOMPARE(m_pictureTexts.mid(from), QStringList());
         QCOMPARE(window()->showImage()->statusText(), waiting);
         QVERIFY(m_cam->start(m_stack, m_user, k_password, {QStringLiteral("--reboot-ms"), QStringLiteral("500")}));
-        QVERIFY(m_cam->waitOnline());
+        QVERIFY2(m_cam->waitOnline(), qPrintable(m_cam->output()));
         QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->cameraOnline(), k_waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(window()->showImage()->statusText().isEmpty(), k_waitMs);
         QVERIFY(newPicture());
@@ -839,7 +839,7 @@ private slots:
         QTest::mouseClick(panel->findChild<QPushButton *>(QStringLiteral("okButton")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(commands(QStringLiteral("sd_format")).size(), 1, k_waitMs);
         // The camera reboots and reports again: no second question, no second format.
-        QVERIFY(m_cam->waitOnline());
+        QVERIFY2(m_cam->waitOnline(), qPrintable(m_cam->output()));
         QTRY_VERIFY_WITH_TIMEOUT(commands(QStringLiteral("device_info")).size() >= 2, k_waitMs);
         // The camera answers in order: once the answer to a question asked
         // now is in, so is its report after the reboot.

@@ -72,7 +72,8 @@ private:
     }
 
     // A camera on the LAN and a window that has found it; unannounced: the
-    // camera's ports are there, but it is not announced over UPnP.
+    // camera's ports are there, but it is not announced over UPnP. The
+    // caller returns when the test failed here.
     void startCameraAndWindow(const QString &user, const QJsonObject &state = {}, bool announced = true)
     {
         m_user = user;
@@ -84,7 +85,7 @@ private:
         if (!announced)
             lan << QStringLiteral("--lan-no-upnp");
         QVERIFY(m_cam->start(m_stack, m_user, k_password, lan));
-        QVERIFY(m_cam->waitOnline());
+        QVERIFY2(m_cam->waitOnline(), qPrintable(m_cam->output()));
         m_frame = std::make_unique<BackgroundFrame>();
         m_frame->show();
         window()->camera()->setAudioEnabled(false);
@@ -114,6 +115,8 @@ private slots:
     void forgetPasswordShowsTheFetchedPassword()
     {
         startCameraAndWindow(QStringLiteral("410002"));
+        if (QTest::currentTestFailed())
+            return;
         LoginDialog *dialog = window()->loginDialog();
         QTRY_VERIFY(dialog->isVisible());
         auto *reset = dialog->findChild<QPushButton *>(QStringLiteral("reset_password"));
@@ -144,6 +147,8 @@ private slots:
     void playbackSeeksThroughUpnp()
     {
         startCameraAndWindow(QStringLiteral("410003"));
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(signInThroughDialog(window()->loginDialog(), m_user, k_password, k_waitMs));
         QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->viewOnLan() && !window()->showImage()->picture().isNull(), k_waitMs);
         window()->on_item_clicked(QStringLiteral("playback::left"));
@@ -179,6 +184,8 @@ private slots:
         // Discovery has not found the camera when the view starts: the view
         // goes through the cloud, and moves once the camera is found.
         startCameraAndWindow(QStringLiteral("410004"), {}, false);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(signInThroughDialog(window()->loginDialog(), m_user, k_password, k_waitMs));
         // The helper's view is up and showing pictures.
         QTRY_VERIFY_WITH_TIMEOUT(!window()->showImage()->picture().isNull(), k_waitMs);
@@ -209,6 +216,8 @@ private slots:
         startCameraAndWindow(QStringLiteral("410001"),
                              QJsonObject{{QStringLiteral("clock"),
                                           QJsonObject{{QStringLiteral("timezone"), zoneAheadOfComputer(3)}}}});
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(signInThroughDialog(window()->loginDialog(), m_user, k_password, k_waitMs));
         QTRY_VERIFY_WITH_TIMEOUT(window()->camera()->cameraOnline(), k_waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(params("set_timezone", "timezone"), QStringList{zoneAheadOfComputer(0)}, k_waitMs);
