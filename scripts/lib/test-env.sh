@@ -4,11 +4,11 @@
 # is spent waiting on the local servers, the simulated camera and timers
 # (one per core kept the cores busy less than half of the time).
 ctest_jobs=$(( 2 * $(nproc) ))
-# Built with the sanitizers the window tests keep a core busy for longer:
-# there, three programs per two cores. One per core left the cores idle 43%
-# of the time, waiting on the servers like the regular tests; two per core
-# made the microblog sign-in test run past its five minutes.
-san_ctest_jobs=$(( (3 * $(nproc) + 1) / 2 ))
+# Built with the sanitizers the tests keep the cores busier; two programs
+# per core still end the pass sooner than three per two cores (412 s
+# against 464 s on a 2-core machine), with the longest test, the main
+# window's, at 247 s of its 600.
+san_ctest_jobs=$ctest_jobs
 
 # The labels whose tests also run built with AddressSanitizer and UBSan:
 # everything that reads outside input (network, files, child programs).
