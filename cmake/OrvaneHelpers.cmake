@@ -83,6 +83,15 @@ function(orvane_test_pch name)
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
 
+# What every test's environment has beside its own: the viewer's language
+# follows the user's pick in the configuration folder, then the desktop's,
+# and a test sees neither of the machine's. (A test that picks a language
+# gives itself a folder of its own.)
+function(orvane_test_environment name)
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+    "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/${name}" "LC_ALL=" "LC_MESSAGES=C")
+endfunction()
+
 # orvane_add_test(<name> LABEL <subsystem> SOURCES <files...> LIBS <targets...>
 #                 [TIMEOUT <seconds>] [COST <seconds>] [RUNNER <program>...]
 #                 [WINDOWS])
@@ -136,6 +145,7 @@ function(orvane_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  orvane_test_environment(${name})
   if(T_COST)
     set_tests_properties(${name} PROPERTIES COST ${T_COST})
   endif()

@@ -1,5 +1,7 @@
 #include "AppPaths.h"
 
+#include "AppIdentity.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -43,7 +45,7 @@ QString dataRoot()
     const QFileInfo info(app);
     if (!isInstalled() && info.isDir() && info.isWritable())
         return app;
-    const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString user = AppIdentity::userDir(QStandardPaths::GenericDataLocation);
     makePrivatePath(user);
     return user;
 }

@@ -1,10 +1,12 @@
 #include "Language.h"
 
+#include "AppIdentity.h"
 #include "AppPaths.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTranslator>
 #include <QVariant>
@@ -129,32 +131,80 @@ bool isPlainBaseName(const QString &name)
     return true;
 }
 
-QString currentBaseName(const QString &dir)
+namespace {
+
+// The first line of the lang.txt at path when it names a translation in
+// dir. False when there is no such file, or (with a log line) when it names
+// something else.
+bool readChoice(const QString &path, const QString &dir, QString *baseName)
 {
-    QFile file(k_fileName);
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return k_english;
+        return false;
     QTextStream in(&file);
     in.setCodec("UTF-8");
     const QString line = in.readLine(256);
-    if (isPlainBaseName(line) && QFileInfo(QStringLiteral("%1/%2.qm").arg(dir, line)).isFile())
-        return line;
-    qWarning().noquote() << QStringLiteral("language: lang.txt names \"%1\", not a translation in %2; using English")
-                                .arg(line.left(80), dir);
+    // English is built in: picked, it holds with or without its catalogue.
+    if (line == k_english
+        || (isPlainBaseName(line) && QFileInfo(QStringLiteral("%1/%2.qm").arg(dir, line)).isFile())) {
+        *baseName = line;
+        return true;
+    }
+    qWarning().noquote() << QStringLiteral("language: %1 names \"%2\", not a translation in %3; passed over")
+                                .arg(path, line.left(80), dir);
+    return false;
+}
+
+// The translation for the desktop's language: "zh_CN.UTF-8" looks for
+// lang_zh_cn, then lang_zh.
+QString desktopBaseName(const QString &dir)
+{
+    QString language;
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        language = qEnvironmentVariable(variable);
+        if (!language.isEmpty())
+            break;
+    }
+    language = language.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0).toLower();
+    for (const QString &candidate : {language, language.section(QLatin1Char('_'), 0, 0)}) {
+        const QString baseName = QStringLiteral("lang_") + candidate;
+        if (!candidate.isEmpty() && isPlainBaseName(baseName)
+            && QFileInfo(QStringLiteral("%1/%2.qm").arg(dir, baseName)).isFile())
+            return baseName;
+    }
     return k_english;
+}
+
+} // namespace
+
+QString currentBaseName(const QString &dir)
+{
+    QString baseName;
+    if (readChoice(choiceFile(), dir, &baseName) || readChoice(k_fileName, dir, &baseName))
+        return baseName;
+    return desktopBaseName(dir);
+}
+
+QString choiceFile()
+{
+    return AppIdentity::userDir(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + k_fileName;
 }
 
 QString choose(int index)
 {
     if (index < 0)
         return {};
-    QFile file(k_fileName);
+    const QString path = choiceFile();
+    if (!AppPaths::makePrivatePath(QFileInfo(path).path()))
+        return {};
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
         return {};
     const QString baseName = index == 1 ? QStringLiteral("lang_zh_cn") : k_english;
     QTextStream out(&file);
     out << baseName << "\n";
-    return baseName;
+    out.flush();
+    return file.error() == QFileDevice::NoError ? baseName : QString();
 }
 
 bool isSoundTranslation(const QByteArray &qm)

@@ -7,27 +7,31 @@
 
 class QTranslator;
 
-// The language choice: lang.txt in the working directory names the base
-// name of a translation file in the resource directory's language/.
+// The language choice, first found of: the user's pick, lang.txt in the
+// per-user configuration folder; a lang.txt in the working folder, where
+// earlier versions kept the pick; the desktop's language (LC_ALL,
+// LC_MESSAGES, LANG), when a translation for it is there; English.
+// Either lang.txt names the base name of a translation file in the
+// resource directory's language/.
 //
 // lang.txt is outside input (any program of the user, or a copied working
 // folder, can write it): its first line is used only when it is a plain
 // base name (letters, digits, "_" and "-") of a translation that is in the
 // language folder, and a translation file is loaded only after its
 // structure has been checked, so that a damaged file cannot make Qt's
-// translator read outside it. Anything else falls back to English with a
-// log line.
+// translator read outside it. Anything else is passed over with a log line.
 namespace Language {
 
 // Translation files are a few hundred kilobytes.
 constexpr qint64 k_maxTranslationBytes = 8 << 20;
 
-// The first line of lang.txt when it names a translation in `dir`;
-// otherwise "lang_en" (and a log line when lang.txt said something else).
+// The base name of the translation to use, as above ("lang_en" when none).
 QString currentBaseName(const QString &dir = AppPaths::languageDir());
-// Writes the choice for index (1 Chinese, any other index >= 0 English).
+// The user's pick: lang.txt in the per-user configuration folder.
+QString choiceFile();
+// Writes the pick for index (1 Chinese, any other index >= 0 English).
 // Returns the base name written, or an empty string when nothing changed
-// (negative index, or lang.txt not writable).
+// (negative index, or the configuration folder not writable).
 QString choose(int index);
 // Letters, digits, "_" and "-" only: a name that stays in its folder.
 bool isPlainBaseName(const QString &name);

@@ -1,9 +1,11 @@
+#include "AppIdentity.h"
 #include "AppPaths.h"
 #include "BackgroundFrame.h"
 #include "FfmpegLibraries.h"
 #include "Language.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -15,7 +17,9 @@
 
 namespace {
 
-// The names also choose the per-user data folder, so --paths sets them alike.
+// The per-user folders keep fixed names of their own (AppIdentity), not
+// these; main() takes over the data folder that earlier versions named
+// after the translated application name.
 void nameApplication()
 {
     QCoreApplication::setApplicationName(QCoreApplication::translate("main", "Qelto Viewer"));
@@ -87,6 +91,9 @@ int main(int argc, char *argv[])
     app.installTranslator(&translator);
 
     nameApplication();
+    if (AppIdentity::adoptEarlierDataDir(QCoreApplication::applicationName()))
+        qInfo().noquote() << "data folder of an earlier version taken over:"
+                          << AppIdentity::userDir(QStandardPaths::GenericDataLocation);
 
     BackgroundFrame frame;
     app.addLibraryPath(AppPaths::applicationDir() + QDir::separator() + QStringLiteral("qt_plugins"));

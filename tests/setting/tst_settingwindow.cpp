@@ -6,6 +6,7 @@
 #include "BackgroundFrame.h"
 #include "CamSimProcess.h"
 #include "FreePorts.h"
+#include "Language.h"
 #include "LanguageSettingDialog.h"
 #include "LoginDialog.h"
 #include "LoginDriver.h"
@@ -65,7 +66,6 @@ private:
     std::unique_ptr<CamSimProcess> m_cam;
     std::unique_ptr<BackgroundFrame> m_frame;
     std::unique_ptr<QTemporaryDir> m_data;
-    QString m_oldDir;
     QString m_user;
     quint16 m_streamPort = 0;
     int m_accounts = 0;
@@ -241,15 +241,14 @@ private slots:
         QString error;
         m_streamPort = prepareViewerTest(m_stack, &error);
         QVERIFY2(m_streamPort > 0, qPrintable(error));
-        m_oldDir = QDir::currentPath();
     }
 
     void init()
     {
         m_data = std::make_unique<QTemporaryDir>();
         qputenv("ORVANE_DATA_DIR", m_data->path().toUtf8());
-        // lang.txt lives in the working directory.
-        QDir::setCurrent(m_data->path());
+        // A language picked goes to this test's own configuration folder.
+        qputenv("XDG_CONFIG_HOME", m_data->filePath(QStringLiteral("config")).toUtf8());
         newWindow();
     }
 
@@ -257,11 +256,8 @@ private slots:
     {
         m_frame.reset();
         m_cam.reset();
-        QDir::setCurrent(m_oldDir);
         m_data.reset();
     }
-
-    void cleanupTestCase() { QDir::setCurrent(m_oldDir); }
 
     // --- System tools ---------------------------------------------------
 
@@ -855,7 +851,8 @@ private slots:
         combo->setCurrentIndex(1);
         QTRY_VERIFY_WITH_TIMEOUT(menuEntry->text().startsWith(QStringLiteral("系统工具")), k_waitMs);
         QCOMPARE(child(settings->languagePage(), "btn_ok")->text(), QStringLiteral("返回"));
-        QFile lang(QStringLiteral("lang.txt"));
+        QFile lang(Language::choiceFile());
+        QVERIFY(lang.fileName().startsWith(m_data->path()));
         QVERIFY(lang.open(QIODevice::ReadOnly));
         QCOMPARE(lang.readLine().trimmed(), QByteArray("lang_zh_cn"));
         lang.close();

@@ -163,7 +163,8 @@ private:
         for (CameraTile *tile : tiles)
             before << onScreen(tile);
         QStringList still;
-        QTest::qWaitFor(
+        // What is still at the end is the answer, not whether all moved.
+        (void)QTest::qWaitFor(
             [&] {
                 still.clear();
                 for (int i = 0; i < tiles.size(); ++i) {

@@ -1,11 +1,14 @@
-// lang.txt and the translation files as outside input: a first line that
-// leaves the language folder or names no translation there falls back to
-// English, and a damaged translation file is refused before Qt's
-// translator reads it.
+// Which language the viewer takes (the user's pick, an earlier version's
+// lang.txt, the desktop's language), and lang.txt and the translation files
+// as outside input: a first line that leaves the language folder or names
+// no translation there is passed over, and a damaged translation file is
+// refused before Qt's translator reads it.
+#include "AppIdentity.h"
 #include "Language.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -80,6 +83,10 @@ private slots:
     void cleanup();
     void langFileNames_data();
     void langFileNames();
+    void choiceOrder_data();
+    void choiceOrder();
+    void pickIsKeptForTheUser();
+    void earlierDataFolderIsTakenOver();
     void damagedTranslations_data();
     void damagedTranslations();
 
@@ -94,7 +101,13 @@ void tst_Language::init()
     m_oldDir = QDir::currentPath();
     m_work = std::make_unique<QTemporaryDir>();
     QVERIFY(m_work->isValid());
-    QVERIFY(QDir::setCurrent(m_work->path()));   // lang.txt lives in the working folder
+    QVERIFY(QDir::setCurrent(m_work->path()));   // an earlier version's lang.txt
+    // The pick and the desktop's language are this test's own.
+    qputenv("XDG_CONFIG_HOME", m_work->filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", m_work->filePath(QStringLiteral("data")).toUtf8());
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    qputenv("LANG", "C");
     m_languages = m_work->filePath(QStringLiteral("language"));
     QVERIFY(QDir().mkpath(m_languages));
     const QString shipped = AppPaths::languageDir() + QStringLiteral("/lang_zh_cn.qm");
@@ -113,7 +126,7 @@ void tst_Language::langFileNames_data()
     QTest::addColumn<QString>("used");
     QTest::addColumn<bool>("warned");
     QTest::newRow("Chinese") << QByteArray("lang_zh_cn") << k_chinese << false;
-    QTest::newRow("English, no file needed") << QByteArray("lang_en") << "lang_en" << true;
+    QTest::newRow("English, no file needed") << QByteArray("lang_en") << "lang_en" << false;
     QTest::newRow("out of the folder") << QByteArray("../outside/evil") << "lang_en" << true;
     QTest::newRow("far out") << QByteArray("../../../../../../tmp/evil") << "lang_en" << true;
     QTest::newRow("absolute path") << QByteArray("/tmp/evil") << "lang_en" << true;
@@ -135,13 +148,99 @@ void tst_Language::langFileNames()
                         m_work->filePath(QStringLiteral("outside/evil.qm"))));
     QVERIFY(writeFile(QStringLiteral("lang.txt"), firstLine + "\n"));
     if (warned)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^language: lang.txt names .*English")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^language: lang.txt names .*passed over")));
     QCOMPARE(Language::currentBaseName(m_languages), used);
 
     QTranslator translator;
     QCOMPARE(Language::load(translator, used, m_languages), used == k_chinese);
     // Nothing outside the folder was read either way.
     QCOMPARE(translator.translate("LoginDialog", "Login"), used == k_chinese ? QString::fromUtf8("登录") : QString());
+}
+
+void tst_Language::choiceOrder_data()
+{
+    // The pick (lang.txt in the configuration folder), an earlier version's
+    // lang.txt in the working folder, LC_MESSAGES and LANG; "" for none.
+    QTest::addColumn<QByteArray>("pick");
+    QTest::addColumn<QByteArray>("working");
+    QTest::addColumn<QByteArray>("messages");
+    QTest::addColumn<QByteArray>("lang");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("nothing: English") << QByteArray() << QByteArray() << QByteArray() << QByteArray() << "lang_en";
+    QTest::newRow("Chinese desktop") << QByteArray() << QByteArray() << QByteArray() << QByteArray("zh_CN.UTF-8")
+                                     << k_chinese;
+    QTest::newRow("LC_MESSAGES before LANG") << QByteArray() << QByteArray() << QByteArray("zh_CN.UTF-8")
+                                             << QByteArray("en_GB.UTF-8") << k_chinese;
+    QTest::newRow("desktop without a translation") << QByteArray() << QByteArray() << QByteArray()
+                                                   << QByteArray("fr_FR.UTF-8") << "lang_en";
+    QTest::newRow("working folder before the desktop") << QByteArray() << QByteArray("lang_en") << QByteArray()
+                                                       << QByteArray("zh_CN.UTF-8") << "lang_en";
+    QTest::newRow("pick before the working folder") << QByteArray("lang_zh_cn") << QByteArray("lang_en")
+                                                    << QByteArray() << QByteArray() << k_chinese;
+    QTest::newRow("English picked on a Chinese desktop") << QByteArray("lang_en") << QByteArray() << QByteArray()
+                                                         << QByteArray("zh_CN.UTF-8") << "lang_en";
+    QTest::newRow("damaged pick passed over") << QByteArray("../outside/evil") << QByteArray("lang_zh_cn")
+                                              << QByteArray() << QByteArray() << k_chinese;
+}
+
+void tst_Language::choiceOrder()
+{
+    QFETCH(QByteArray, pick);
+    QFETCH(QByteArray, working);
+    QFETCH(QByteArray, messages);
+    QFETCH(QByteArray, lang);
+    QFETCH(QString, used);
+    if (!pick.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(Language::choiceFile()).path()));
+        QVERIFY(writeFile(Language::choiceFile(), pick + "\n"));
+    }
+    if (!working.isEmpty())
+        QVERIFY(writeFile(QStringLiteral("lang.txt"), working + "\n"));
+    if (!messages.isEmpty())
+        qputenv("LC_MESSAGES", messages);
+    if (!lang.isEmpty())
+        qputenv("LANG", lang);
+    if (pick.startsWith(".."))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^language: .*lang.txt names .*passed over")));
+    QCOMPARE(Language::currentBaseName(m_languages), used);
+}
+
+// The pick lands in the per-user configuration folder, private to the user,
+// and holds wherever the viewer starts from.
+void tst_Language::pickIsKeptForTheUser()
+{
+    qputenv("LANG", "en_US.UTF-8");
+    QCOMPARE(Language::choose(1), k_chinese);
+    QVERIFY(!QFile::exists(QStringLiteral("lang.txt")));
+    const QString pick = Language::choiceFile();
+    QCOMPARE(pick, m_work->filePath(QStringLiteral("config/Qelto team/Qelto Viewer/lang.txt")));
+    QCOMPARE(readFile(pick), QByteArray("lang_zh_cn\n"));
+    QCOMPARE(QFileInfo(QFileInfo(pick).path()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+             QFileDevice::Permissions());
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    QCOMPARE(Language::currentBaseName(m_languages), k_chinese);
+    QCOMPARE(Language::choose(0), QStringLiteral("lang_en"));
+    QCOMPARE(Language::currentBaseName(m_languages), QStringLiteral("lang_en"));
+}
+
+// Earlier versions named the data folder after the translated application
+// name; it is taken over, once, and never over a folder already there.
+void tst_Language::earlierDataFolderIsTakenOver()
+{
+    const QString team = m_work->filePath(QStringLiteral("data/Qelto team"));
+    const QString chinese = QString::fromUtf8("Qelto 观看器");
+    QVERIFY(QDir().mkpath(team + QLatin1Char('/') + chinese));
+    QVERIFY(writeFile(team + QLatin1Char('/') + chinese + QStringLiteral("/accounts.xml"), "<accounts/>"));
+    QVERIFY(!AppIdentity::adoptEarlierDataDir(QStringLiteral("../elsewhere")));
+    QVERIFY(!AppIdentity::adoptEarlierDataDir(QStringLiteral("Qelto Viewer")));
+    QVERIFY(AppIdentity::adoptEarlierDataDir(chinese));
+    QCOMPARE(readFile(team + QStringLiteral("/Qelto Viewer/accounts.xml")), QByteArray("<accounts/>"));
+    QVERIFY(!QFileInfo::exists(team + QLatin1Char('/') + chinese));
+    // A second folder of another language stays where it is.
+    QVERIFY(QDir().mkpath(team + QLatin1Char('/') + chinese));
+    QVERIFY(!AppIdentity::adoptEarlierDataDir(chinese));
+    QVERIFY(QFileInfo::exists(team + QLatin1Char('/') + chinese));
 }
 
 void tst_Language::damagedTranslations_data()

@@ -670,7 +670,8 @@ private slots:
 
     void titlesFollowTheLanguage()
     {
-        QDir::setCurrent(m_data->path());   // lang.txt goes there
+        // The pick goes to this test's own configuration folder.
+        qputenv("XDG_CONFIG_HOME", m_data->filePath(QStringLiteral("config")).toUtf8());
         liveView();
         QCOMPARE(window()->titleBar()->title(), QStringLiteral("Live View"));
         const QString english = window()->naviBar()->item(QStringLiteral("snapshot"))->caption();

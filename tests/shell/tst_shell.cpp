@@ -39,10 +39,12 @@ private:
 
 void TestShell::init()
 {
-    // lang.txt lives in the working directory, not next to the program.
+    // A lang.txt of earlier versions would be in the working directory; the
+    // pick goes to the configuration folder, this test's own.
     m_oldDir = QDir::currentPath();
     m_workDir = new QTemporaryDir;
     QVERIFY(QDir::setCurrent(m_workDir->path()));
+    qputenv("XDG_CONFIG_HOME", m_workDir->filePath(QStringLiteral("config")).toUtf8());
     qunsetenv("ORVANE_DEMO_ACCOUNT");
     // accounts.xml and the default folders stay in the test's folder.
     qputenv("ORVANE_DATA_DIR", m_workDir->path().toUtf8());
@@ -64,6 +66,7 @@ void TestShell::firstRunIsEnglishAndWritesNothing()
     QVERIFY(login);
     QCOMPARE(login->text(), QStringLiteral("Login"));
     QVERIFY(!QFile::exists(QStringLiteral("lang.txt")));
+    QVERIFY(!QFile::exists(Language::choiceFile()));
 }
 
 void TestShell::choosingChineseWritesAndLoads()
@@ -71,7 +74,8 @@ void TestShell::choosingChineseWritesAndLoads()
     {
         BackgroundFrame frame;
         frame.mainWindow()->on_language_setting(1);
-        QFile file(QStringLiteral("lang.txt"));
+        QVERIFY(Language::choiceFile().startsWith(m_workDir->path()));
+        QFile file(Language::choiceFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("lang_zh_cn\n"));
         // The running window switches at once.
@@ -81,12 +85,15 @@ void TestShell::choosingChineseWritesAndLoads()
     // A new frame reads the choice and loads language/lang_zh_cn.qm from the
     // application directory, wherever it was started from.
     QVERIFY(QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/language/lang_zh_cn.qm")));
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
     BackgroundFrame frame;
     auto *login = frame.mainWindow()->findChild<QPushButton *>(QStringLiteral("loginButton"));
     QCOMPARE(login->text(), QString::fromUtf8("登录"));
 
     frame.mainWindow()->on_language_setting(0);
-    QFile file(QStringLiteral("lang.txt"));
+    QVERIFY(!QFile::exists(QStringLiteral("lang.txt")));
+    QFile file(Language::choiceFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("lang_en\n"));
     QTRY_COMPARE(login->text(), QStringLiteral("Login"));
@@ -95,10 +102,10 @@ void TestShell::choosingChineseWritesAndLoads()
 void TestShell::negativeIndexChangesNothing()
 {
     QVERIFY(Language::choose(-1).isEmpty());
-    QVERIFY(!QFile::exists(QStringLiteral("lang.txt")));
+    QVERIFY(!QFile::exists(Language::choiceFile()));
     QCOMPARE(Language::choose(7), QStringLiteral("lang_en"));
     QVERIFY(Language::choose(-3).isEmpty());
-    QFile file(QStringLiteral("lang.txt"));
+    QFile file(Language::choiceFile());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("lang_en\n"));
 }
