@@ -2,6 +2,7 @@
 
 #include "Title.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGraphicsDropShadowEffect>
@@ -59,6 +60,10 @@ MessageDialog::MessageDialog(QWidget *parent) : QDialog(parent)
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     for (QPushButton *button : {m_okButton, m_cancelButton})
         button->setStyleSheet(QLatin1String(k_buttonStyle));
+    // Enter clicks OK wherever the focus is inside the panel.
+    m_okButton->setDefault(true);
+    m_cancelButton->setAutoDefault(false);
+    m_closeButton->setAutoDefault(false);
     m_cancelButton->hide();
 
     connect(m_okButton, &QPushButton::clicked, this, &MessageDialog::send_command);
@@ -87,6 +92,20 @@ void MessageDialog::hideEvent(QHideEvent *event)
     m_command.clear();
     m_owner = nullptr;
     QDialog::hideEvent(event);
+    const QWidget *focus = QApplication::focusWidget();
+    if (m_returnFocus && m_returnFocus->isVisible() && (!focus || focus == this || isAncestorOf(focus)))
+        m_returnFocus->setFocus(Qt::PopupFocusReason);
+    m_returnFocus = nullptr;
+}
+
+void MessageDialog::appear()
+{
+    show();
+    raise();
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != this && !isAncestorOf(focus))
+        m_returnFocus = focus;
+    m_okButton->setFocus(Qt::PopupFocusReason);
 }
 
 void MessageDialog::setCommand(const QString &word, QObject *caller)
@@ -158,15 +177,13 @@ void MessageDialog::present(const QString &title, const QString &text, bool wrap
 void MessageDialog::showMessage(const QString &title, const QString &text, bool wrapAnywhere, bool warning)
 {
     present(title, text, wrapAnywhere, warning, false);
-    show();
-    raise();
+    appear();
 }
 
 void MessageDialog::showQuestion(const QString &title, const QString &text, bool wrapAnywhere, bool warning)
 {
     present(title, text, wrapAnywhere, warning, true);
-    show();
-    raise();
+    appear();
 }
 
 void MessageDialog::showYesNoQuestion(const QString &title, const QString &text)
@@ -174,8 +191,7 @@ void MessageDialog::showYesNoQuestion(const QString &title, const QString &text)
     present(title, text, false, false, true);
     m_yesNo = true;
     retranslate();
-    show();
-    raise();
+    appear();
 }
 
 bool MessageDialog::showModalMessage(const QString &title, const QString &text, bool wrapAnywhere, bool warning)
@@ -185,8 +201,7 @@ bool MessageDialog::showModalMessage(const QString &title, const QString &text, 
     QEventLoop loop;
     connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    show();
-    raise();
+    appear();
     loop.exec();
     return !self.isNull();
 }

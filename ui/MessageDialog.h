@@ -21,6 +21,9 @@ class Title;
 // Texts are plain: markup in them is shown as typed, so names from the
 // network, device labels and file paths cannot restyle the panel.
 //
+// The keyboard answers it: while it shows it has the focus, Enter is OK and
+// Escape closes it (as Cancel); the focus then goes back where it was.
+//
 // Lives on the GUI thread.
 class MessageDialog : public QDialog
 {
@@ -74,6 +77,7 @@ protected:
 
 private:
     void present(const QString &title, const QString &text, bool wrapAnywhere, bool warning, bool question);
+    void appear();
     void retranslate();
 
     Title *m_title = nullptr;
@@ -93,4 +97,6 @@ private:
     QObject *m_delivering = nullptr;
     // The shown question's buttons read "Yes" and "No".
     bool m_yesNo = false;
+    // Where the keyboard was before the panel took it.
+    QPointer<QWidget> m_returnFocus;
 };

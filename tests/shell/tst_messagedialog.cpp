@@ -3,6 +3,8 @@
 #include "MessageDialog.h"
 #include "Title.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -56,6 +58,7 @@ private slots:
     void modalMessageSurvivesItsWindow();
     void messageShownByTheConfirmedCallerStays();
     void yesNoQuestionOnlyForItsShow();
+    void keysAnswerThePanel();
 
 private:
     QWidget *m_window = nullptr;
@@ -279,6 +282,40 @@ void TestMessageDialog::yesNoQuestionOnlyForItsShow()
     m_panel->showMessage(QStringLiteral("Info"), QStringLiteral("Done"));
     QCOMPARE(button(*m_panel, "okButton")->text(), QStringLiteral("OK"));
     QVERIFY(!button(*m_panel, "cancelButton")->isVisible());
+}
+
+// The keyboard answers the panel wherever it was typing: Escape closes a
+// question (its word spent), Enter is OK, and the focus goes back.
+void TestMessageDialog::keysAnswerThePanel()
+{
+    auto *field = new QLineEdit(m_window);
+    field->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    Caller caller;
+    m_panel->connectCaller(&caller, &Caller::on_cmd_delivery);
+
+    m_panel->setCommand(QStringLiteral("SD_Format"), &caller);
+    m_panel->showQuestion(QStringLiteral("Q"), QStringLiteral("Format?"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!m_panel->isVisible());
+    QVERIFY(caller.words.isEmpty());
+    QVERIFY(field->hasFocus());
+
+    m_panel->setCommand(QStringLiteral("SD_Format"), &caller);
+    m_panel->showQuestion(QStringLiteral("Q"), QStringLiteral("Format?"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!m_panel->isVisible());
+    QCOMPARE(caller.words, QStringList{QStringLiteral("SD_Format")});
+    QVERIFY(field->hasFocus());
+
+    m_panel->showMessage(QStringLiteral("M"), QStringLiteral("Done"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!m_panel->isVisible());
+    QVERIFY(field->hasFocus());
+    QVERIFY(field->text().isEmpty());
 }
 
 QTEST_MAIN(TestMessageDialog)
