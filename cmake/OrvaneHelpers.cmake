@@ -143,8 +143,10 @@ function(orvane_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # Qt Test ends a test function after 5 minutes of its own accord; the
+  # program's time-out is the one bound, whichever function spends it.
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=${T_TIMEOUT}000")
   orvane_test_environment(${name})
   if(T_COST)
     set_tests_properties(${name} PROPERTIES COST ${T_COST})
