@@ -83,6 +83,8 @@ function(orvane_test_pch name)
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
 
+set(ORVANE_TEST_CLEANUP ${PROJECT_SOURCE_DIR}/tests/support/with-cleanup)
+
 # What every test's environment has beside its own: the viewer's language
 # follows the user's pick in the configuration folder, then the desktop's,
 # and a test sees neither of the machine's. (A test that picks a language
@@ -135,11 +137,9 @@ function(orvane_add_test name)
   if(T_WINDOWS)
     list(APPEND T_RUNNER ${PROJECT_SOURCE_DIR}/tests/support/with-xvfb)
   endif()
-  if(T_RUNNER)
-    add_test(NAME ${name} COMMAND ${T_RUNNER} $<TARGET_FILE:${name}>)
-  else()
-    add_test(NAME ${name} COMMAND ${name})
-  endif()
+  # Whatever a test leaves running when it ends (its servers after a crash,
+  # a web engine's helper processes) is stopped with it.
+  add_test(NAME ${name} COMMAND ${ORVANE_TEST_CLEANUP} ${T_RUNNER} $<TARGET_FILE:${name}>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
