@@ -20,11 +20,16 @@ inline QString application()
     return QStringLiteral("Qelto Viewer");
 }
 
-// <base>/Qelto team/Qelto Viewer for a standard location's base folder
-// (GenericDataLocation, GenericConfigLocation).
+// <base>/Qelto team/<name> for a standard location's base folder.
+inline QString folderNamed(QStandardPaths::StandardLocation base, const QString &name)
+{
+    return QStringLiteral("%1/%2/%3").arg(QStandardPaths::writableLocation(base), organisation(), name);
+}
+
+// <base>/Qelto team/Qelto Viewer (GenericDataLocation, GenericConfigLocation).
 inline QString userDir(QStandardPaths::StandardLocation base)
 {
-    return QStringLiteral("%1/%2/%3").arg(QStandardPaths::writableLocation(base), organisation(), application());
+    return folderNamed(base, application());
 }
 
 // Earlier versions named the data folder after the application's name as
@@ -34,9 +39,8 @@ inline QString userDir(QStandardPaths::StandardLocation base)
 // one. True when it was moved.
 inline bool adoptEarlierDataDir(const QString &translatedName)
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString fixed = userDir(QStandardPaths::GenericDataLocation);
-    const QString earlier = QStringLiteral("%1/%2/%3").arg(base, organisation(), translatedName);
+    const QString earlier = folderNamed(QStandardPaths::GenericDataLocation, translatedName);
     if (translatedName.isEmpty() || translatedName.contains(QLatin1Char('/')) || earlier == fixed
         || QFileInfo::exists(fixed) || !QFileInfo(earlier).isDir())
         return false;

@@ -133,6 +133,12 @@ bool isPlainBaseName(const QString &name)
 
 namespace {
 
+// Whether name is a plain base name with its translation file in dir.
+bool hasTranslation(const QString &dir, const QString &name)
+{
+    return isPlainBaseName(name) && QFileInfo(QStringLiteral("%1/%2.qm").arg(dir, name)).isFile();
+}
+
 // The first line of the lang.txt at path when it names a translation in
 // dir. False when there is no such file, or (with a log line) when it names
 // something else.
@@ -145,8 +151,7 @@ bool readChoice(const QString &path, const QString &dir, QString *baseName)
     in.setCodec("UTF-8");
     const QString line = in.readLine(256);
     // English is built in: picked, it holds with or without its catalogue.
-    if (line == k_english
-        || (isPlainBaseName(line) && QFileInfo(QStringLiteral("%1/%2.qm").arg(dir, line)).isFile())) {
+    if (line == k_english || hasTranslation(dir, line)) {
         *baseName = line;
         return true;
     }
@@ -168,8 +173,7 @@ QString desktopBaseName(const QString &dir)
     language = language.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0).toLower();
     for (const QString &candidate : {language, language.section(QLatin1Char('_'), 0, 0)}) {
         const QString baseName = QStringLiteral("lang_") + candidate;
-        if (!candidate.isEmpty() && isPlainBaseName(baseName)
-            && QFileInfo(QStringLiteral("%1/%2.qm").arg(dir, baseName)).isFile())
+        if (!candidate.isEmpty() && hasTranslation(dir, baseName))
             return baseName;
     }
     return k_english;
